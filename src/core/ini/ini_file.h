@@ -42,7 +42,12 @@ private:
     static bool lineIsSection(const QString &line, QString *name);
     static bool lineIsKey(const QString &line, QString *key, QString *value);
 
+    enum class Encoding { Utf8, Utf8Bom, Utf16LE, Utf16BE };
+
     QString m_path;
     QStringList m_lines;
     QString m_eol = QStringLiteral("\r\n");
+    Encoding m_encoding = Encoding::Utf8;
+    // The file exists but could not be read whole: saving over it would lose what it holds.
+    bool m_unreadable = false;
 };
