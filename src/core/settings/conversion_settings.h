@@ -1,0 +1,177 @@
+// The conversion settings record (one field per profile key), its value lists, defaults and resets.
+#pragma once
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+class TAppStrings;
+struct TVideoFileInfo;
+
+enum class TOutputFormat { ofAvi = 0, ofMpg = 1 }; // the page index of the format page control
+
+// Indexes of the AVI video codec list (cbAviVideoCodec).
+enum TAviVideoCodecIndex : int {
+    vcXvid = 0,
+    vcDivX3 = 1,
+    vcH264 = 2,
+    vcMpeg4 = 3,
+    vcMsMpeg4v2 = 4,
+    vcWmv1 = 5,
+    vcWmv2 = 6,
+    vcMJpeg = 7,
+    vcHuffYuv = 8,
+    vcCopy = 9,
+    AviVideoCodecCount = 10
+};
+
+// Indexes of the audio codec list (cbAudioCodec).
+enum TAudioCodecIndex : int {
+    acAuto = 0,
+    acMp3 = 1,
+    acMp2 = 2,
+    acAc3 = 3,
+    acAac = 4,
+    acWma1 = 5,
+    acWma2 = 6,
+    acPcm = 7,
+    acCopy = 8,
+    AudioCodecCount = 9
+};
+
+// Indexes of the MPG preset list (cbMpgVideo).
+enum TMpgVideoFormatIndex : int { mvPalDvd = 0, mvNtscDvd = 1, mvCustom = 2 };
+
+// Text fields hold what the editable list shows or the user typed; the automatic entry holds the
+// current language's word for "Auto" (TAppStrings::Main.Auto). Index fields are list positions.
+struct TAviSettings {        // profile section AVI
+    int VideoCodec = vcXvid; // index into the AVI codec list
+    QString VideoBitrate;    // "Auto" or an integer, kbit/s
+    QString VideoFPS;        // "Auto" or a decimal number ("." or ",")
+    QString VideoAspect;     // "Auto" or a ratio ("16:9", "4/3", "1.85")
+    bool Video2Pass = false;
+    bool DoNotCopyVideo = false;
+    QString EncoderThreads; // "Auto" or an integer (H.264 only)
+    bool operator==(const TAviSettings &) const = default;
+};
+
+struct TMpgSettings {           // profile section MPG
+    int VideoFormat = mvCustom; // 0 "PAL - DVD", 1 "NTSC - DVD", 2 Custom
+    int MPEGVersion = 0;        // 0 MPEG-1, 1 MPEG-2
+    QString VideoBitrate;       // "Auto" or an integer, kbit/s
+    QString VideoFPS;           // "Auto" or a decimal number
+    bool Video2Pass = false;
+    bool DoNotCopyVideo = false;
+    bool operator==(const TMpgSettings &) const = default;
+};
+
+struct TAudioSettings {      // profile section AUDIO
+    int AudioCodec = acAuto; // index into the audio codec list
+    QString AudioBitrate;    // "Auto" or an integer, kbit/s
+    QString AudioSampling;   // "Auto" or an integer, Hz
+    int AudioChannels = 0;   // 0 Auto, 1 "1 - Mono", 2 "2 - Stereo", 3 "6"
+    bool DoNotCopyAudio = false;
+    int Volume = 100; // percent, 1..300
+    bool operator==(const TAudioSettings &) const = default;
+};
+
+struct TAdvancedSettings { // profile section ADVANCED
+    int Resolution = 0;    // index into the resolution list: 0 Auto, 1 Custom, 2.. presets
+    int ResWidth = 854;    // 2..30000
+    int ResHeight = 480;   // 2..30000
+    bool ForceVideoTag = false;
+    QString VideoTag = QStringLiteral("XVID");
+    int CropTop = 0; // 0..5000 each
+    int CropBottom = 0;
+    int CropLeft = 0;
+    int CropRight = 0;
+    QStringList AdditionalParams; // the memo's lines (an empty memo has no lines)
+    int Interlacing = 0;          // 0 Auto, 1 Deinterlace, 2 Keep original
+    bool ConvertColors = false;
+    int ConvertColorsValue = 0; // 0 Grayscale, 1 Sepia
+    bool Brightness = false;
+    int BrightnessValue = 0; // tenths, -20..20
+    bool Saturation = false;
+    int SaturationValue = 10; // tenths, 1..30
+    bool FlipHorizontal = false;
+    bool FlipVertical = false;
+    bool Negative = false;
+    bool Rotate = false;
+    QString RotateValue = QStringLiteral("180"); // degrees, as typed
+    bool operator==(const TAdvancedSettings &) const = default;
+};
+
+// The audio-track choice (cbAudioTrackNo) is not part of the record: it is rebuilt for every
+// selected file and passed to the builders separately.
+struct TConversionSettings {
+    TOutputFormat OutputFormat = TOutputFormat::ofAvi; // profile section MAIN
+    TAviSettings Avi;
+    TMpgSettings Mpg;
+    TAudioSettings Audio;
+    TAdvancedSettings Advanced;
+    bool operator==(const TConversionSettings &) const = default;
+};
+
+// ---- defaults and resets ----------------------------------------------------------------------
+// defaultVideoCodec: the process-wide default AVI codec (0 Xvid or 2 H.264, options/settings file).
+void SetDefaultVideoSettings_Avi(TAviSettings &avi, const TAppStrings &strings, int defaultVideoCodec);
+void SetDefaultVideoSettings_Mpg(TMpgSettings &mpg, const TAppStrings &strings);
+void SetDefaultAudioSettings(TAudioSettings &audio, const TAppStrings &strings);
+void SetDefaultAdvancedSettings(TAdvancedSettings &adv);
+// All four resets in the order AVI, MPG, audio, advanced, and the AVI page.
+void SetDefaultParams(TConversionSettings &s, const TAppStrings &strings, int defaultVideoCodec);
+TConversionSettings DefaultConversionSettings(const TAppStrings &strings, int defaultVideoCodec = vcXvid);
+
+// True when text, trimmed, equals autoWord without regard to case.
+bool IsAutoText(const QString &text, const QString &autoWord);
+bool IsAutoText(const QString &text, const TAppStrings &strings);
+// After a language change: every text field holding the old "Auto" word gets the new one.
+void RetranslateAutoWords(TConversionSettings &s, const QString &oldAuto, const QString &newAuto);
+
+// ---- value lists (item 0 of the automatic lists is strings.Main.Auto) --------------------------
+QList<int> VideoBitrateLadder(bool mpg); // 54 values (AVI) or 68 values (MPG), kbit/s
+QStringList AviVideoCodecList(const TAppStrings &strings);
+QStringList AviVideoBitrateList(const TAppStrings &strings);
+QStringList MpgVideoBitrateList(const TAppStrings &strings);
+QStringList VideoFpsList(const TAppStrings &strings); // AVI and MPG frame-rate lists
+QStringList VideoAspectList(const TAppStrings &strings);
+QStringList VideoThreadsList(const TAppStrings &strings);
+QStringList MpgVideoList(const TAppStrings &strings); // "PAL - DVD", "NTSC - DVD", Custom
+QStringList MpegVersionList();
+QString MpgInfoText(int videoFormat, const TAppStrings &strings); // lblMpgInfo
+QStringList AudioCodecList(const TAppStrings &strings);
+QStringList AudioBitrateList(const TAppStrings &strings);
+QStringList AudioSamplingList(const TAppStrings &strings);
+QStringList AudioChannelsList(const TAppStrings &strings);
+QStringList InterlacingList(const TAppStrings &strings);
+QStringList ConvertColorsList(const TAppStrings &strings);
+QStringList RotateList();           // "15" .. "345"
+QList<int> StandardAudioBitrates(); // the 22 values 8 .. 640
+
+// Resolution presets: from the file when it exists, else the built-in list.
+QStringList BuiltInResolutionPresets();
+QStringList ReadResolutionPresets(const QString &resolutionTxt);
+// The whole list: Auto, Custom, then the presets.
+QStringList ResolutionList(const TAppStrings &strings, const QStringList &presets);
+enum class TResolutionItemKind { rkPlain, rkPercent, rkWide, rkStandard }; // background colour class
+TResolutionItemKind ResolutionItemKind(const QString &entry);
+
+// Video tags: from the file when it exists, else the built-in list (InitFourccList).
+QStringList BuiltInVideoTags();
+QStringList ReadVideoTags(const QString &fourccTagsFile);
+
+// Width and height (multiples of 8) of a resolution entry; srcWidth/srcHeight feed percentages.
+QSize ParseResolution(const QString &entry, int srcWidth, int srcHeight);
+QSize ParseResolution(const QString &entry, const TVideoFileInfo &info); // first video stream
+// The entry of a resolution index (>= 2) in a list built by ResolutionList; empty when out of range.
+QString ResolutionEntry(const QStringList &presets, int resolutionIndex);
+
+// ---- label texts --------------------------------------------------------------------------------
+QString FormatVolume(int percent);       // "1.50" ("." always)
+QString VolumeLabelText(int percent);    // "1.50x"
+QString TrackBarValueText(int position); // position / 10, user's separator: "-1.5"
+
+// ---- audio-track list (cbAudioTrackNo) --------------------------------------------------------
+QString AudioTrackAutoItem(const TAppStrings &strings);                              // "Auto (first audio track)"
+QStringList AudioTrackItems(const TVideoFileInfo &info, const TAppStrings &strings); // item 0 + streams
+int ReselectAudioTrack(int rememberedIndex, int itemCount); // the old index when still valid, else 0
