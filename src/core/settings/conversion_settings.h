@@ -122,8 +122,8 @@ void SetDefaultAdvancedSettings(TAdvancedSettings &adv);
 void SetDefaultParams(TConversionSettings &s, const TAppStrings &strings, int defaultVideoCodec);
 TConversionSettings DefaultConversionSettings(const TAppStrings &strings, int defaultVideoCodec = vcXvid);
 
-// True when text, trimmed, equals autoWord without regard to case.
-bool IsAutoText(const QString &text, const QString &autoWord);
+// True when text, trimmed, equals the current "Auto" word without regard to case (the plain-word
+// form is IsAutoText of core/support/numbers.h).
 bool IsAutoText(const QString &text, const TAppStrings &strings);
 // After a language change: every text field holding the old "Auto" word gets the new one.
 void RetranslateAutoWords(TConversionSettings &s, const QString &oldAuto, const QString &newAuto);
