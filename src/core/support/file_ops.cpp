@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -63,15 +66,24 @@ bool GetFileDates(const QString &fileName, TFileDates &dates)
 
 bool SetFileDates(const QString &fileName, const TFileDates &dates)
 {
-    QFile file(fileName);
-    // setFileTime needs an open file; appending opens it for writing without touching its content.
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Append))
+    if (fileName.isEmpty() || !QFileInfo::exists(fileName))
         return false;
-    bool ok = true;
-    if (dates.LastAccess.isValid())
-        ok = file.setFileTime(dates.LastAccess, QFileDevice::FileAccessTime) && ok;
-    if (dates.LastWrite.isValid())
-        ok = file.setFileTime(dates.LastWrite, QFileDevice::FileModificationTime) && ok;
-    file.close();
-    return ok;
+    // utimensat sets the times by name, so read-only files work and nothing is opened or created.
+    auto toSpec = [](const QDateTime &t) {
+        timespec ts{};
+        if (!t.isValid()) {
+            ts.tv_nsec = UTIME_OMIT;
+            return ts;
+        }
+        const qint64 ms = t.toMSecsSinceEpoch();
+        ts.tv_sec = time_t(ms / 1000);
+        ts.tv_nsec = long(ms % 1000) * 1000000L;
+        if (ts.tv_nsec < 0) {
+            ts.tv_nsec += 1000000000L;
+            ts.tv_sec -= 1;
+        }
+        return ts;
+    };
+    const timespec times[2] = {toSpec(dates.LastAccess), toSpec(dates.LastWrite)};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(fileName).constData(), times, 0) == 0;
 }

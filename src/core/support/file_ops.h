@@ -22,5 +22,6 @@ struct TFileDates {
 };
 
 bool GetFileDates(const QString &fileName, TFileDates &dates);
-// Sets the last-access and last-write times that are valid; false when the file cannot take them.
+// Sets the last-access and last-write times that are valid (symbolic links are followed);
+// false when the file is missing or cannot take them.
 bool SetFileDates(const QString &fileName, const TFileDates &dates);
