@@ -1,0 +1,80 @@
+// Runs one console program at a time and hands its merged output over piece by piece.
+#pragma once
+
+#include "core/process/console_line_splitter.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QProcess>
+#include <QSocketNotifier>
+#include <QStringList>
+#include <QTimer>
+
+#include <memory>
+
+#include <functional>
+
+class ConsoleRunner final : public QObject
+{
+    Q_OBJECT
+public:
+    // Returned when the child closed its output but had not ended within ExitWaitMs.
+    static constexpr quint32 StillActiveExitCode = 259;
+    static constexpr int ExitWaitMs = 5000;
+
+    explicit ConsoleRunner(QObject *parent = nullptr);
+    ~ConsoleRunner() override;
+
+    // Starts `program` with `arguments` (an argument vector, never a shell) in `workDir` (empty: the
+    // program's own folder). False when a child already runs. The run ends with finished() or, when the
+    // program cannot be started, with failedToStart().
+    bool start(const QString &program, const QStringList &arguments, const QString &workDir = {});
+    bool isRunning() const;
+    qint64 processId() const;
+
+    // Writes at most 3 characters, one byte each, with no line end, to the running child's input.
+    bool SendConsoleInput(const QString &text);
+
+    // The lines of the current (or last) run: CR-ended pieces replace the last line.
+    const QStringList &output() const;
+
+Q_SIGNALS:
+    void consoleText(const QString &text, bool newEntry);
+    void finished(quint32 exitCode);
+    void failedToStart(const QString &message);
+
+private:
+    void readAvailable();
+    void closeOutput();
+    void onProcessFinished(int exitCode, QProcess::ExitStatus status);
+    void onErrorOccurred(QProcess::ProcessError error);
+    void handOver(const ConsoleLineSplitter::Piece &piece);
+    void complete(quint32 exitCode);
+    void releaseProcess();
+
+    QPointer<QProcess> m_process;
+    // The child's output and error share one pipe of our own, so that its end is seen even while the
+    // child lives on.
+    int m_outputFd = -1;
+    std::unique_ptr<QSocketNotifier> m_outputNotifier;
+    ConsoleLineSplitter m_splitter;
+    QStringList m_output;
+    QTimer m_exitWait;
+    bool m_running = false;
+};
+
+// Terminates every process whose parent is this program and whose executable is `appPath` (a bare
+// name is looked up on PATH). True when at least one was terminated.
+bool TerminateApp(const QString &appPath);
+
+struct ConsoleRunResult {
+    bool started = false;
+    QString error; // why the program could not be started
+    quint32 exitCode = 0;
+    QStringList output;
+};
+
+// Runs a program to its end with ConsoleRunner in a local event loop. For worker threads and the
+// terminal program only: never call it on a GUI thread.
+ConsoleRunResult runConsoleAndWait(const QString &program, const QStringList &arguments, const QString &workDir = {},
+                                   const std::function<void(const QString &, bool)> &onText = {});
