@@ -1,0 +1,67 @@
+#include "core/settings/enabling.h"
+
+TEnabling ComputeEnabling(const TConversionSettings &s)
+{
+    TEnabling e;
+    const bool mpgPage = s.OutputFormat == TOutputFormat::ofMpg;
+
+    // MPG page: the preset decides whether the custom MPEG controls apply.
+    const bool mpgVideo = !s.Mpg.DoNotCopyVideo;
+    const bool mpgCustom = s.Mpg.VideoFormat == mvCustom;
+    e.cbMpgVideo = mpgVideo;
+    e.chMpgVideo2Pass = mpgVideo;
+    e.cbMpgVideoBitrate = mpgVideo && mpgCustom;
+    e.cbMpgVideoFPS = mpgVideo && mpgCustom;
+    e.cbMpegVersion = mpgVideo && mpgCustom;
+
+    // AVI page
+    const bool aviVideo = !s.Avi.DoNotCopyVideo;
+    const int codec = s.Avi.VideoCodec;
+    e.cbAviVideoCodec = aviVideo;
+    e.chAviVideo2Pass = aviVideo;
+    e.cbAviVideoThreads = aviVideo;
+    e.cbAviVideoThreadsVisible = codec == vcH264;
+    e.cbAviVideoBitrate = aviVideo && codec != vcHuffYuv && codec != vcCopy;
+    e.cbAviVideoFPS = aviVideo && codec != vcCopy;
+    e.cbAviVideoAspect = aviVideo && codec != vcCopy;
+
+    // Audio: a DVD preset fixes the audio, so nothing of it can be chosen.
+    const bool dvdPreset = mpgPage && !mpgCustom;
+    e.chAudioDontCopy = !dvdPreset;
+    const bool audio = !dvdPreset && !s.Audio.DoNotCopyAudio;
+    e.cbAudioCodec = audio;
+    e.cbAudioBitrate = audio && s.Audio.AudioCodec != acPcm && s.Audio.AudioCodec != acCopy;
+    e.cbAudioSampling = audio && s.Audio.AudioCodec != acCopy;
+    e.cbAudioChannels = audio && s.Audio.AudioCodec != acCopy;
+    e.tbAudioVolume = audio;
+    e.cbAudioTrackNo = audio;
+    e.cbInterlacing = audio;
+
+    // Video tag
+    const bool tag = mpgPage ? (mpgVideo && mpgCustom) : aviVideo;
+    e.chVideoFourcc = tag;
+    e.cbVideoTag = tag && s.Advanced.ForceVideoTag;
+
+    // Advanced: size and crop need a re-encoded video; filters need a video stream at all.
+    bool sizeAndCrop;
+    bool filters;
+    if (mpgPage) {
+        sizeAndCrop = mpgCustom && mpgVideo;
+        filters = mpgVideo;
+    } else {
+        sizeAndCrop = codec != vcCopy && aviVideo;
+        filters = sizeAndCrop;
+    }
+    e.cbResolution = sizeAndCrop;
+    e.spedResWidth = sizeAndCrop && s.Advanced.Resolution == 1;
+    e.spedResHeight = e.spedResWidth;
+    e.spedCropTop = e.spedCropBottom = e.spedCropLeft = e.spedCropRight = sizeAndCrop;
+
+    e.chConvertColors = e.chBrightness = e.chSaturation = filters;
+    e.chFlipHorizontal = e.chFlipVertical = e.chNegative = e.chRotate = filters;
+    e.cbConvertColors = filters && s.Advanced.ConvertColors;
+    e.tbBrightness = filters && s.Advanced.Brightness;
+    e.tbSaturation = filters && s.Advanced.Saturation;
+    e.cbRotate = filters && s.Advanced.Rotate;
+    return e;
+}
