@@ -98,7 +98,8 @@ QString searchSharedTools(const QString &root, const QString &descName, const QS
                 ini.readString(u"MAIN"_s, u"bits"_s).toUpper() != bits ||
                 ini.readString(u"MAIN"_s, u"ver"_s).toUpper() != version)
                 continue;
-            return join(folder, exeName);
+            const QString exe = join(folder, exeName);
+            return isFile(exe) ? exe : QString();
         }
     }
     return {};
