@@ -33,6 +33,14 @@ QString unquote(const QString &value)
     return value;
 }
 
+// A value that reading would change (blanks at its ends, or enclosing quotes of its own) is written
+// inside double quotes, which reading removes again, so that every value comes back as written.
+QString protectForReading(const QString &value)
+{
+    const bool altered = value != value.trimmed() || unquote(value) != value;
+    return altered ? u'"' + value + u'"' : value;
+}
+
 } // namespace
 
 IniFile::IniFile(const QString &path)
@@ -227,7 +235,7 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
 {
     const QString sec = oneLine(section).trimmed();
     const QString k = oneLine(key).trimmed();
-    const QString v = oneLine(value);
+    const QString v = protectForReading(oneLine(value));
     if (sec.isEmpty() || k.isEmpty())
         return;
     const int existing = findKeyLine(sec, k);

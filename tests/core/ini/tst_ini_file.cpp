@@ -153,6 +153,28 @@ private Q_SLOTS:
         QCOMPARE(ini.readInteger(u"main"_s, u"width"_s, 0), 800);
     }
 
+    void valuesComeBackAsWritten_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("plain") << u"-threads 2"_s << u"K=-threads 2"_s;
+        QTest::newRow("inner quotes") << u"-metadata title=\"a b\""_s << u"K=-metadata title=\"a b\""_s;
+        QTest::newRow("enclosing double quotes") << u"\"x\" -y \"z\""_s << u"K=\"\"x\" -y \"z\"\""_s;
+        QTest::newRow("enclosing single quotes") << u"'x'"_s << u"K=\"'x'\""_s;
+        QTest::newRow("blanks at the ends") << u"  x "_s << u"K=\"  x \""_s;
+        QTest::newRow("lone quote") << u"\""_s << u"K=\""_s;
+        QTest::newRow("empty") << QString() << u"K="_s;
+    }
+    void valuesComeBackAsWritten()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, stored);
+        IniFile ini;
+        ini.writeString(u"S"_s, u"K"_s, value);
+        QCOMPARE(ini.toText(), u"[S]\r\n"_s + stored + u"\r\n"_s);
+        QCOMPARE(IniFile::fromText(ini.toText()).readString(u"S"_s, u"K"_s), value);
+    }
+
     void lineBreaksInValuesCannotAddKeys()
     {
         IniFile ini;

@@ -63,7 +63,12 @@ private Q_SLOTS:
             QCOMPARE(IntToStrSep(qint32(value)), expected);
     }
 
-    void intToStrSepOtherSeparator() { QCOMPARE(IntToStrSep(qint32(1234567), u'.'), u"1.234.567"_s); }
+    void intToStrSepOtherTypes()
+    {
+        QCOMPARE(IntToStrSep(qint32(1234567), u'.'), u"1.234.567"_s);
+        QCOMPARE(IntToStrSep(qsizetype(12345)), u"12 345"_s);
+        QCOMPARE(IntToStrSep(quint16(65535)), u"65 535"_s);
+    }
 
     void msToTimeStr_data()
     {
