@@ -1,6 +1,7 @@
 #include "core/support/crc32.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <zlib.h>
 
 using namespace Qt::StringLiterals;
@@ -9,6 +10,9 @@ std::optional<quint32> GetFileCrc32(const QString &fileName)
 {
     constexpr qint64 BlockSize = 102400;
     // A plain read-only open takes no lock on Linux, so writers and other readers are not disturbed.
+    // Only regular files: opening a pipe or a device could wait for ever or never end.
+    if (!QFileInfo(fileName).isFile())
+        return std::nullopt;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -58,6 +59,9 @@ private Q_SLOTS:
         QVERIFY(!GetFileCrc32(dir.filePath(u"missing"_s)));
         QVERIFY(!GetFileCrc32(dir.path()));
         QVERIFY(!GetFileCrc32(QString()));
+        const QString fifo = dir.filePath(u"fifo"_s);
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QVERIFY(!GetFileCrc32(fifo)); // must not wait for a writer
     }
 
     void crcWhileAnotherWriterHoldsTheFile()
