@@ -33,7 +33,7 @@ TEnabling ComputeEnabling(const TConversionSettings &s)
     e.cbAudioBitrate = audio && s.Audio.AudioCodec != acPcm && s.Audio.AudioCodec != acCopy;
     e.cbAudioSampling = audio && s.Audio.AudioCodec != acCopy;
     e.cbAudioChannels = audio && s.Audio.AudioCodec != acCopy;
-    e.tbAudioVolume = audio;
+    e.tbAudioVolume = audio && s.Audio.AudioCodec != acCopy; // a copied stream is not filtered
     e.cbAudioTrackNo = audio;
     e.cbInterlacing = audio;
 

@@ -425,7 +425,8 @@ TBuildResult GetAudioParamsStr(const TBuildContext &ctx)
         break;
     }
 
-    if (a.Volume != 100)
+    // A copied stream cannot pass through a filter; FFmpeg would refuse the whole run.
+    if (a.Volume != 100 && a.AudioCodec != acCopy)
         p += " -af volume="_L1 + FormatVolume(a.Volume);
     p += " -async 1"_L1;
     p.remove(u'"');

@@ -125,7 +125,7 @@ void TestEnabling::rules_data()
                          << u"cbAviVideoThreadsVisible cbAudioBitrate cbVideoTag "_s + kResSize + u' ' + kValues;
     QTest::newRow("audio copy") << u"acodec=8"_s
                                 << u"cbAviVideoThreadsVisible cbAudioBitrate cbAudioSampling cbAudioChannels "
-                                   "cbVideoTag "_s +
+                                   "tbAudioVolume cbVideoTag "_s +
                                        kResSize + u' ' + kValues;
 }
 

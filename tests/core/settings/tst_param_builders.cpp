@@ -210,6 +210,8 @@ void TestParamBuilders::audioPieces_data()
         << stereo + u"volume=100"_s << u"-c:a libmp3lame"_s << u" -b:a 128k -async 1"_s << QString();
     QTest::newRow("volume 250") << stereo + u"volume=250"_s << u"-c:a libmp3lame"_s
                                 << u" -b:a 128k -af volume=2.50 -async 1"_s << QString();
+    QTest::newRow("copied audio is not filtered")
+        << stereo + u"acodec=8;volume=250"_s << u"-c:a copy"_s << u" -async 1"_s << QString();
     QTest::newRow("96 kHz source uses 320")
         << u"audio=2/96000/500/1"_s << u"-c:a libmp3lame"_s << u" -b:a 320k -async 1"_s << QString();
     QTest::newRow("no audio stream") << QString() << u"-c:a libmp3lame"_s << u" -b:a 96k -async 1"_s << QString();
