@@ -5,6 +5,8 @@ QList<ConsoleLineSplitter::Piece> ConsoleLineSplitter::feed(QByteArrayView bytes
     QList<Piece> pieces;
     for (const char c : bytes) {
         if (c == '\n') {
+            if (m_lineFeedEndsLine && !m_lastWasCarriageReturn)
+                pieces.append(handOver());
             m_newLine = true;
         } else if (c == '\r') {
             pieces.append(handOver());
@@ -15,6 +17,7 @@ QList<ConsoleLineSplitter::Piece> ConsoleLineSplitter::feed(QByteArrayView bytes
                 pieces.append(handOver());
             }
         }
+        m_lastWasCarriageReturn = c == '\r';
     }
     return pieces;
 }
@@ -28,6 +31,7 @@ void ConsoleLineSplitter::reset()
 {
     m_buffer.clear();
     m_newLine = true;
+    m_lastWasCarriageReturn = false;
 }
 
 void ConsoleLineSplitter::apply(QStringList &lines, const Piece &piece)

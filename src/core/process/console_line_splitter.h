@@ -19,6 +19,13 @@ public:
 
     static constexpr qsizetype LineBufferSize = 20480;
 
+    // Console programs on this platform end their lines with a line feed alone, where the runtime of a
+    // Windows console program writes CR LF for the same "\n". With lineFeedEndsLine a bare line feed
+    // first hands the buffer over as a CR would, so that both give the same lines; CR LF is unchanged.
+    explicit ConsoleLineSplitter(bool lineFeedEndsLine = true)
+        : m_lineFeedEndsLine(lineFeedEndsLine)
+    {}
+
     // Line feed only marks that the next piece starts a new entry; carriage return hands the buffer
     // over, so that a progress line ended by CR alone replaces its predecessor.
     QList<Piece> feed(QByteArrayView bytes);
@@ -34,4 +41,6 @@ private:
 
     QByteArray m_buffer;
     bool m_newLine = true;
+    bool m_lineFeedEndsLine = true;
+    bool m_lastWasCarriageReturn = false;
 };

@@ -58,6 +58,8 @@ void TestConsoleRunner::output_data()
         << QStringList{u"print"_s, u"one\\r\\ntwo\\r\\n"_s, u"7"_s} << 7u << QStringList{u"one"_s, u"two"_s, u""_s};
     QTest::newRow("progress replaced at the end")
         << QStringList{u"print"_s, u"head\\r\\nframe=1\\rframe=2\\r"_s} << 0u << QStringList{u"head"_s, u""_s};
+    QTest::newRow("line feeds alone") << QStringList{u"print"_s, u"one\\ntwo\\n"_s} << 0u
+                                      << QStringList{u"one"_s, u"two"_s, u""_s};
     QTest::newRow("error channel merged")
         << QStringList{u"stderr"_s, u"oops\\r\\n"_s} << 0u << QStringList{u"oops"_s, u""_s};
 }

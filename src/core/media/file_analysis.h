@@ -1,0 +1,37 @@
+// Analysing a media file with the MediaInfo library, with FFmpeg, or as the file list's option chooses.
+// Every analysis blocks (FFmpeg runs as a child process): call them from worker threads, never from a
+// GUI thread. A worker should get its own copy of TAppParams, since the tool lookup writes to it.
+#pragma once
+
+#include "core/media/video_file_info.h"
+
+#include <functional>
+
+struct TAppParams;
+enum class TFileAnalysis;
+
+// A value of MediaInfo by stream kind (0 general, 1 video, 2 audio, 3 text, 4 other, 5 image, 6 menu),
+// stream number and key name; empty when the library has none.
+using MediaInfoGetter = std::function<QString(int kind, int streamNumber, const QString &key)>;
+
+// The conversion rules from MediaInfo's values to the record, over any source of values.
+void FillFromMediaInfo(const MediaInfoGetter &get, TVideoFileInfo &vfi);
+
+// "1.25 GiB (95%)" gives "1.25 GB" and 95; a text without "(" is kept whole and the percentage unchanged.
+void ApplyStreamSizeString(const QString &text, QString &sizeStr, quint8 &percent);
+
+// Fills the MediaInfo fields of an initialised record. False (record unchanged) when the library is
+// missing or cannot be loaded, the file is empty or missing, or the library cannot open it.
+bool AnalyzeWithMediaInfo(const QString &fileName, const QString &libraryPath, TVideoFileInfo &vfi);
+bool AnalyzeWithMediaInfo(const QString &fileName, TVideoFileInfo &vfi, TAppParams &p);
+
+// Starts from a fresh record with the file's name and size, reads "ffmpeg -i", then lets MediaInfo
+// complete and overwrite it. False when the file or the tool is missing (the record then holds only
+// name and size).
+bool AnalyzeWithFFmpeg(const QString &fileName, const QString &ffmpegExe, const QString &libraryPath,
+                       TVideoFileInfo &vfi);
+bool AnalyzeWithFFmpeg(const QString &fileName, TVideoFileInfo &vfi, TAppParams &p);
+
+// The file list's choice: faNone only name and size, faQuick MediaInfo, faFull MediaInfo and, when the
+// first video stream lacks a bitrate or a frame rate, FFmpeg. True when an analyser produced data.
+bool AnalyzeFile(const QString &fileName, TFileAnalysis mode, TVideoFileInfo &vfi, TAppParams &p);

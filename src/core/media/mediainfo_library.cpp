@@ -1,0 +1,130 @@
+#include "core/media/mediainfo_library.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QLibrary>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <cwchar>
+#include <string>
+
+using namespace Qt::StringLiterals;
+
+// The library's wide-character interface (wchar_t is UTF-32 here).
+struct MediaInfoFunctions {
+    using NewFn = void *(*)();
+    using DeleteFn = void (*)(void *);
+    using OpenFn = size_t (*)(void *, const wchar_t *);
+    using CloseFn = void (*)(void *);
+    using InformFn = const wchar_t *(*)(void *, size_t);
+    using GetFn = const wchar_t *(*)(void *, int, size_t, const wchar_t *, int, int);
+    using OptionFn = const wchar_t *(*)(void *, const wchar_t *, const wchar_t *);
+
+    NewFn New = nullptr;
+    DeleteFn Delete = nullptr;
+    OpenFn Open = nullptr;
+    CloseFn Close = nullptr;
+    InformFn Inform = nullptr;
+    GetFn Get = nullptr;
+    OptionFn Option = nullptr;
+};
+
+namespace {
+constexpr int InfoText = 1;
+constexpr int SearchByName = 0;
+
+QString fromWide(const wchar_t *text)
+{
+    return text ? QString::fromWCharArray(text, qsizetype(std::wcslen(text))) : QString();
+}
+
+// Loaded modules stay loaded for the life of the process; a path that failed is not retried.
+const MediaInfoFunctions *loadLibrary(const QString &path)
+{
+    static QMutex mutex;
+    static QHash<QString, const MediaInfoFunctions *> loaded;
+    QMutexLocker lock(&mutex);
+    const auto found = loaded.constFind(path);
+    if (found != loaded.constEnd())
+        return *found;
+
+    const MediaInfoFunctions *result = nullptr;
+    auto *library = new QLibrary(path);
+    if (library->load()) {
+        auto *f = new MediaInfoFunctions;
+        f->New = reinterpret_cast<MediaInfoFunctions::NewFn>(library->resolve("MediaInfo_New"));
+        f->Delete = reinterpret_cast<MediaInfoFunctions::DeleteFn>(library->resolve("MediaInfo_Delete"));
+        f->Open = reinterpret_cast<MediaInfoFunctions::OpenFn>(library->resolve("MediaInfo_Open"));
+        f->Close = reinterpret_cast<MediaInfoFunctions::CloseFn>(library->resolve("MediaInfo_Close"));
+        f->Inform = reinterpret_cast<MediaInfoFunctions::InformFn>(library->resolve("MediaInfo_Inform"));
+        f->Get = reinterpret_cast<MediaInfoFunctions::GetFn>(library->resolve("MediaInfo_Get"));
+        f->Option = reinterpret_cast<MediaInfoFunctions::OptionFn>(library->resolve("MediaInfo_Option"));
+        if (f->New && f->Delete && f->Open && f->Close && f->Inform && f->Get && f->Option) {
+            // A process-wide setting of the library; set once here rather than racing per analysis.
+            f->Option(nullptr, L"Complete", L"0");
+            result = f;
+        } else {
+            delete f;
+            library->unload();
+        }
+    }
+    if (!result)
+        delete library;
+    loaded.insert(path, result);
+    return result;
+}
+} // namespace
+
+MediaInfoHandle::MediaInfoHandle(const QString &libraryPath)
+{
+    if (libraryPath.isEmpty() || !QFileInfo(libraryPath).isFile())
+        return;
+    m_functions = loadLibrary(QFileInfo(libraryPath).absoluteFilePath());
+    if (m_functions)
+        m_handle = m_functions->New();
+}
+
+MediaInfoHandle::~MediaInfoHandle()
+{
+    if (!m_handle)
+        return;
+    close();
+    m_functions->Delete(m_handle);
+}
+
+bool MediaInfoHandle::isValid() const
+{
+    return m_handle != nullptr;
+}
+
+bool MediaInfoHandle::open(const QString &fileName)
+{
+    if (!m_handle)
+        return false;
+    const std::wstring name = fileName.toStdWString();
+    m_open = m_functions->Open(m_handle, name.c_str()) != 0;
+    if (!m_open)
+        m_functions->Close(m_handle);
+    return m_open;
+}
+
+void MediaInfoHandle::close()
+{
+    if (m_handle && m_open)
+        m_functions->Close(m_handle);
+    m_open = false;
+}
+
+QString MediaInfoHandle::inform()
+{
+    return m_open ? fromWide(m_functions->Inform(m_handle, 0)) : QString();
+}
+
+QString MediaInfoHandle::get(int kind, int streamNumber, const QString &key)
+{
+    if (!m_open || streamNumber < 0)
+        return {};
+    const std::wstring name = key.toStdWString();
+    return fromWide(m_functions->Get(m_handle, kind, size_t(streamNumber), name.c_str(), InfoText, SearchByName));
+}
