@@ -599,6 +599,8 @@ TBuildResult GetAdvancedParamsStr(const TBuildContext &ctx)
     if (!isMpgPage(s) && s.Avi.VideoCodec >= vcXvid && s.Avi.VideoCodec <= vcMJpeg && en.cbAviVideoAspect) {
         QString a = s.Avi.VideoAspect.trimmed().toUpper();
         a.remove(u' ');
+        // A decimal comma would split the filter chain; FFmpeg numbers take ".".
+        a.replace(u',', u'.');
         const qsizetype colon = a.indexOf(u':');
         if (colon >= 0)
             a[colon] = u'/';

@@ -85,6 +85,7 @@ void TestFFmpegPieces::accepted_data()
         << u"crop=8,8,8,8;res=1;resw=120;resh=90;interlacing=1;bright=5;sat=15;hflip=1;vflip=1;colors=1;neg=1;"
            "rotate=90;aspect=4:3;forcetag=1;tag=DX50;track=1;memo=-map_metadata -1"_s
         << false << u"avi"_s << u"mpeg4"_s << u"mp3"_s;
+    QTest::newRow("decimal-comma aspect") << u"aspect=1,85;vfps=29,97"_s << false << u"avi"_s << u"mpeg4"_s << u"mp3"_s;
     QTest::newRow("percent size") << u"res=2"_s << false << u"avi"_s << u"mpeg4"_s << u"mp3"_s;
     QTest::newRow("no video") << u"novideo=1"_s << false << u"avi"_s << QString() << u"mp3"_s;
     QTest::newRow("no audio") << u"noaudio=1"_s << false << u"avi"_s << u"mpeg4"_s << QString();

@@ -37,6 +37,7 @@ private Q_SLOTS:
     void codecNames();
     void codecIniNamesRoundTrip();
     void encoderListParsing();
+    void numbersIgnoreTheUserLocale();
 };
 
 void TestParamBuilders::videoCodecPiece_data()
@@ -448,6 +449,18 @@ void TestParamBuilders::encoderListParsing()
 )"_s;
     QCOMPARE(ParseFFmpegEncoders(text), (QStringList{u"libx264"_s, u"mjpeg"_s, u"aac"_s, u"ssa"_s}));
     QVERIFY(!FFmpegHasEncoder({}, u"aac"_s));
+}
+
+void TestParamBuilders::numbersIgnoreTheUserLocale()
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const SettingsCase c(kSrc + u"vfps=29,97;volume=250;sat=15;bright=-5;rotate=90;aspect=1,85"_s);
+    QCOMPARE(c.build(GetVideoParamsStr).Piece, u" -b:v 2000k -r 29.97"_s);
+    QCOMPARE(c.build(GetAudioParamsStr).Piece, u" -b:a 128k -af volume=2.50 -async 1"_s);
+    QCOMPARE(c.build(GetAdvancedParamsStr).Piece, u"-vf hue=s=1.5:b=-0.5,rotate=1.5708,setdar=1.85 "_s);
+    QCOMPARE(SettingsCase(kSrc).build(GetVideoParamsStr).Piece, u" -b:v 2000k -r 25.000"_s);
+    QLocale::setDefault(previous);
 }
 
 QTEST_GUILESS_MAIN(TestParamBuilders)
