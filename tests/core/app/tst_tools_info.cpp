@@ -131,8 +131,11 @@ private Q_SLOTS:
 
     void reportWithSystemTools()
     {
+        // The program folder's parent is searched for shared tools: keep it inside the test's own folder.
+        const QString appDir = m_dir.filePath(u"portable/app"_s);
+        QVERIFY(QDir().mkpath(appDir));
         TAppParams p;
-        InitAppParams(p, m_dir.path());
+        InitAppParams(p, appDir);
         const QString report = GetToolsInfoText(p, 18);
         if (p.ffmpeg.isEmpty() || p.MediaInfoDll.isEmpty())
             QSKIP("the system's ffmpeg or MediaInfo library is not installed");

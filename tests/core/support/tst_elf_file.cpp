@@ -69,7 +69,8 @@ QByteArray dynamic(bool is64, quint64 flags1)
     const int w = is64 ? 8 : 4;
     put(d, 0, 0x6ffffffb, w, false);
     put(d, w, flags1, w, false);
-    put(d, 2 * w, 0, 2 * w, false); // DT_NULL
+    put(d, 2 * w, 0, w, false); // DT_NULL
+    put(d, 3 * w, 0, w, false);
     return d;
 }
 } // namespace
