@@ -1,0 +1,307 @@
+// The conversion rules from MediaInfo values to the record, driven by a table of values per stream.
+#include "core/media/file_analysis.h"
+
+#include <QHash>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestMediaInfoRules : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void streamCounts();
+    void generalValues();
+    void videoValues();
+    void videoFrameCount_data();
+    void videoFrameCount();
+    void audioBitrate_data();
+    void audioBitrate();
+    void audioCodec_data();
+    void audioCodec();
+    void audioDurationAndChannels();
+    void streamSizeString_data();
+    void streamSizeString();
+    void emptyTextOverwritesNumbersDoNot();
+};
+
+namespace {
+// Values keyed "kind/number/key".
+struct FakeMediaInfo {
+    QHash<QString, QString> values;
+    FakeMediaInfo &set(int kind, int number, const QString &key, const QString &value)
+    {
+        values.insert(u"%1/%2/"_s.arg(kind).arg(number) + key, value);
+        return *this;
+    }
+    MediaInfoGetter getter() const
+    {
+        return [this](int kind, int number, const QString &key) {
+            return values.value(u"%1/%2/"_s.arg(kind).arg(number) + key);
+        };
+    }
+};
+
+FakeMediaInfo oneOfEach()
+{
+    FakeMediaInfo mi;
+    mi.set(0, 0, u"StreamCount"_s, u"1"_s).set(1, 0, u"StreamCount"_s, u"1"_s).set(2, 0, u"StreamCount"_s, u"1"_s);
+    return mi;
+}
+} // namespace
+
+void TestMediaInfoRules::streamCounts()
+{
+    FakeMediaInfo mi;
+    mi.set(0, 0, u"StreamCount"_s, u"1"_s)
+        .set(1, 0, u"StreamCount"_s, u"12"_s)
+        .set(2, 0, u"StreamCount"_s, u"3"_s)
+        .set(3, 0, u"StreamCount"_s, u"2"_s)
+        .set(6, 0, u"StreamCount"_s, u"1"_s);
+    for (int i = 0; i < 12; ++i)
+        mi.set(1, i, u"Width"_s, QString::number(100 + i));
+    TVideoFileInfo vfi;
+    FillFromMediaInfo(mi.getter(), vfi);
+    QCOMPARE(vfi.NumberOfVideoStreams, quint8(12));
+    QCOMPARE(vfi.NumberOfAudioStreams, quint8(3));
+    QCOMPARE(vfi.NumberOfDataStreams, quint16(18));    // every kind, less the general stream
+    QCOMPARE(vfi.VideoStreams[9].Width, quint16(109)); // only ten records
+}
+
+void TestMediaInfoRules::generalValues()
+{
+    FakeMediaInfo mi = oneOfEach();
+    mi.set(0, 0, u"Format"_s, u"MPEG-4"_s)
+        .set(0, 0, u"Format/Info"_s, u"Base Media"_s)
+        .set(0, 0, u"OverallBitRate"_s, u"117999"_s)
+        .set(0, 0, u"Encoded_Library"_s, u"Lavf59"_s)
+        .set(0, 0, u"Duration"_s, u"5000"_s);
+    TVideoFileInfo vfi;
+    FillFromMediaInfo(mi.getter(), vfi);
+    QCOMPARE(vfi.Format, u"MPEG-4"_s);
+    QCOMPARE(vfi.FormatInfo, u"Base Media"_s);
+    QCOMPARE(vfi.OverallBitrate, 117);
+    QCOMPARE(vfi.EncodedApplication, u"Lavf59"_s);
+    QCOMPARE(vfi.Duration, 0.0); // the general duration is not read
+
+    // No general stream: nothing of it is read.
+    FakeMediaInfo none;
+    none.set(0, 0, u"Format"_s, u"MPEG-4"_s);
+    TVideoFileInfo empty;
+    FillFromMediaInfo(none.getter(), empty);
+    QVERIFY(empty.Format.isEmpty());
+}
+
+void TestMediaInfoRules::videoValues()
+{
+    FakeMediaInfo mi = oneOfEach();
+    mi.set(1, 0, u"Format"_s, u"MPEG Video"_s)
+        .set(1, 0, u"Format_Version"_s, u"Version 2"_s)
+        .set(1, 0, u"CodecID"_s, u"61"_s)
+        .set(1, 0, u"Format_Profile"_s, u"Main@Main"_s)
+        .set(1, 0, u"BitRate"_s, u"2500999"_s)
+        .set(1, 0, u"Width"_s, u"720"_s)
+        .set(1, 0, u"Height"_s, u"576"_s)
+        .set(1, 0, u"DisplayAspectRatio"_s, u"1,778"_s)
+        .set(1, 0, u"DisplayAspectRatio/String"_s, u"16:9"_s)
+        .set(1, 0, u"FrameRate"_s, u"25.000"_s)
+        .set(1, 0, u"FrameCount"_s, u"250"_s)
+        .set(1, 0, u"ScanType/String"_s, u"Interlaced"_s)
+        .set(1, 0, u"StreamSize"_s, u"3125000"_s)
+        .set(1, 0, u"StreamSize/String"_s, u"2.98 MiB (95%)"_s)
+        .set(1, 0, u"Encoded_Library/String"_s, u"x264 core"_s);
+    TVideoFileInfo vfi;
+    FillFromMediaInfo(mi.getter(), vfi);
+    const TVideoStreamInfo &v = vfi.VideoStreams[0];
+    QCOMPARE(v.Codec, u"MPEG Video - Version 2"_s);
+    QCOMPARE(v.CodecID, u"61"_s);
+    QCOMPARE(v.Profile, u"Main@Main"_s);
+    QCOMPARE(v.Bitrate, 2500);
+    QCOMPARE(v.Width, quint16(720));
+    QCOMPARE(v.Height, quint16(576));
+    QCOMPARE(v.DAR, 1.778);
+    QCOMPARE(v.DARStr, u"16:9"_s);
+    QCOMPARE(v.FPS, 25.0);
+    QCOMPARE(v.Frames, 250u);
+    QCOMPARE(v.BitsPerPixel, 2500 * 1000.0 / (720 * 576 * 25.0));
+    QCOMPARE(v.ScanType, u"Interlaced"_s);
+    QCOMPARE(v.StreamSize, qint64(3125000));
+    QCOMPARE(v.StreamSizeStr, u"2.98 MB"_s);
+    QCOMPARE(v.StreamSizeInPercent, quint8(95));
+    QCOMPARE(v.EncodedLibrary, u"x264 core"_s);
+
+    // The hint wins over the identifier; the library's bits per pixel over the computed one.
+    mi.set(1, 0, u"CodecID/Hint"_s, u"DivX 5"_s).set(1, 0, u"Bits-(Pixel*Frame)"_s, u"0.241"_s);
+    FillFromMediaInfo(mi.getter(), vfi);
+    QCOMPARE(v.CodecID, u"DivX 5"_s);
+    QCOMPARE(v.BitsPerPixel, 0.241);
+}
+
+void TestMediaInfoRules::videoFrameCount_data()
+{
+    QTest::addColumn<QString>("frameCount");
+    QTest::addColumn<double>("duration");
+    QTest::addColumn<uint>("frames");
+    QTest::newRow("count") << u"125"_s << 0.0 << 125u;
+    QTest::newRow("negative, from duration") << u"-1"_s << 10020.0 << 250u; // 10.02 s x 25 fps = 250.5
+    QTest::newRow("negative without duration") << u"-1"_s << 0.0 << 0u;
+    QTest::newRow("not a number") << u"12a"_s << 1000.0 << 7u;
+}
+
+void TestMediaInfoRules::videoFrameCount()
+{
+    QFETCH(QString, frameCount);
+    QFETCH(double, duration);
+    FakeMediaInfo mi = oneOfEach();
+    mi.set(1, 0, u"FrameRate"_s, u"25"_s).set(1, 0, u"FrameCount"_s, frameCount);
+    TVideoFileInfo vfi;
+    vfi.Duration = duration;
+    vfi.VideoStreams[0].Frames = 7;
+    FillFromMediaInfo(mi.getter(), vfi);
+    QTEST(uint(vfi.VideoStreams[0].Frames), "frames");
+}
+
+void TestMediaInfoRules::audioBitrate_data()
+{
+    QTest::addColumn<QString>("bitrate");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("kbits");
+    QTest::newRow("plain") << u"128000"_s << u"VBR"_s << 128;
+    QTest::newRow("two values averaged") << u"128000 / 96000"_s << QString() << 112;
+    QTest::newRow("odd CBR made even") << u"127000"_s << u"CBR"_s << 128;
+    QTest::newRow("odd cbr any case") << u"127999"_s << u"cbr"_s << 128;
+    QTest::newRow("odd VBR kept") << u"127000"_s << u"VBR"_s << 127;
+    QTest::newRow("bad half keeps old") << u"128000 / x"_s << QString() << 5;
+    QTest::newRow("absent keeps old") << QString() << QString() << 5;
+    QTest::newRow("below one kbit") << u"999"_s << QString() << 0;
+}
+
+void TestMediaInfoRules::audioBitrate()
+{
+    QFETCH(QString, bitrate);
+    QFETCH(QString, mode);
+    FakeMediaInfo mi = oneOfEach();
+    mi.set(2, 0, u"BitRate"_s, bitrate).set(2, 0, u"BitRate_Mode"_s, mode);
+    TVideoFileInfo vfi;
+    vfi.AudioStreams[0].Bitrate = 5; // as FFmpeg may have left it
+    FillFromMediaInfo(mi.getter(), vfi);
+    QTEST(int(vfi.AudioStreams[0].Bitrate), "kbits");
+    QCOMPARE(vfi.AudioStreams[0].BitrateMode, mode);
+}
+
+void TestMediaInfoRules::audioCodec_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<QString>("info");
+    QTest::addColumn<QString>("codec");
+    QTest::newRow("hint appended") << u"MPEG Audio"_s << u"Version 1"_s << u"MP3"_s << QString()
+                                   << u"MPEG Audio - Version 1 (MP3)"_s;
+    QTest::newRow("hint equal to format") << u"AAC"_s << QString() << u"AAC"_s << QString() << u"AAC"_s;
+    QTest::newRow("hint equal, version kept") << u"AC-3"_s << u"1"_s << u"AC-3"_s << QString() << u"AC-3 - 1"_s;
+    QTest::newRow("numeric hint uses info") << u"WMA"_s << u"Version 2"_s << u"161"_s << u"Windows Media Audio"_s
+                                            << u"WMA - Version 2 (Windows Media Audio)"_s;
+    QTest::newRow("empty hint uses info") << u"PCM"_s << QString() << QString() << u"PCM"_s << u"PCM"_s;
+}
+
+void TestMediaInfoRules::audioCodec()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, version);
+    QFETCH(QString, hint);
+    QFETCH(QString, info);
+    FakeMediaInfo mi = oneOfEach();
+    mi.set(2, 0, u"Format"_s, format)
+        .set(2, 0, u"Format_Version"_s, version)
+        .set(2, 0, u"CodecID/Hint"_s, hint)
+        .set(2, 0, u"CodecID/Info"_s, info)
+        .set(2, 0, u"CodecID"_s, u"mp4a-40-2"_s);
+    TVideoFileInfo vfi;
+    FillFromMediaInfo(mi.getter(), vfi);
+    QTEST(vfi.AudioStreams[0].Codec, "codec");
+    QCOMPARE(vfi.AudioStreams[0].CodecID, u"mp4a-40-2"_s);
+}
+
+void TestMediaInfoRules::audioDurationAndChannels()
+{
+    FakeMediaInfo mi = oneOfEach();
+    mi.set(2, 0, u"StreamCount"_s, u"2"_s)
+        .set(2, 0, u"Duration"_s, u"1500"_s)
+        .set(2, 0, u"Channel(s)_Original"_s, u"8"_s)
+        .set(2, 0, u"Channel(s)"_s, u"6"_s)
+        .set(2, 0, u"Channel(s)/String"_s, u"6 channels"_s)
+        .set(2, 0, u"SamplingRate"_s, u"48000"_s)
+        .set(2, 0, u"BitDepth"_s, u"24"_s)
+        .set(2, 0, u"SamplingCount"_s, u"72000"_s)
+        .set(2, 0, u"Video_Delay"_s, u"-40"_s)
+        .set(2, 0, u"Language/String"_s, u"German"_s)
+        .set(2, 0, u"Encoded_Library/String"_s, u"Lavc"_s)
+        .set(2, 1, u"Duration"_s, u"900"_s)
+        .set(2, 1, u"Channel(s)"_s, u"2"_s);
+    TVideoFileInfo vfi;
+    vfi.AudioStreams[1].Channels = 1; // FFmpeg's "mono" is kept when the original count is unknown
+    FillFromMediaInfo(mi.getter(), vfi);
+    const TAudioStreamInfo &a = vfi.AudioStreams[0];
+    // Without the container line the playing time comes from the first audio stream.
+    QCOMPARE(vfi.Duration, 1500.0);
+    QCOMPARE(vfi.DurationStr, u"00:00:01.500"_s);
+    QCOMPARE(a.DurationMs, 1500);
+    QCOMPARE(vfi.AudioStreams[1].DurationMs, 900);
+    QCOMPARE(a.Channels, quint8(8));
+    QCOMPARE(a.ChannelsStr, u"6 channels"_s);
+    QCOMPARE(vfi.AudioStreams[1].Channels, quint8(1));
+    QCOMPARE(a.SamplingRate, 48000);
+    QCOMPARE(a.BitsPerSample, quint8(24));
+    QCOMPARE(a.Frames, 72000u);
+    QCOMPARE(a.VideoDelay, -40);
+    QCOMPARE(a.Language, u"German"_s);
+    QCOMPARE(a.EncodedLibrary, u"Lavc"_s);
+
+    // A known playing time is not replaced.
+    TVideoFileInfo known;
+    known.Duration = 2000;
+    known.DurationStr = u"00:00:02.00"_s;
+    FillFromMediaInfo(mi.getter(), known);
+    QCOMPARE(known.DurationStr, u"00:00:02.00"_s);
+}
+
+void TestMediaInfoRules::streamSizeString_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("sizeStr");
+    QTest::addColumn<int>("percent");
+    QTest::newRow("GiB with share") << u"3.42 GiB (97%)"_s << u"3.42 GB"_s << 97;
+    QTest::newRow("KiB without share") << u"512 KiB"_s << u"512 KB"_s << 7;
+    QTest::newRow("MiB any case") << u"1.5 mib (12%)"_s << u"1.5 MB"_s << 12;
+    QTest::newRow("bad share") << u"10 MiB (n/a)"_s << u"10 MB"_s << 7;
+    QTest::newRow("empty") << QString() << QString() << 7;
+}
+
+void TestMediaInfoRules::streamSizeString()
+{
+    QFETCH(QString, text);
+    QString sizeStr = u"old"_s;
+    quint8 percent = 7;
+    ApplyStreamSizeString(text, sizeStr, percent);
+    QTEST(sizeStr, "sizeStr");
+    QTEST(int(percent), "percent");
+}
+
+void TestMediaInfoRules::emptyTextOverwritesNumbersDoNot()
+{
+    // A record filled by FFmpeg: MediaInfo's empty texts replace its texts, its missing numbers do not.
+    TVideoFileInfo vfi;
+    vfi.VideoStreams[0].Codec = u"h264 (High)"_s;
+    vfi.VideoStreams[0].Width = 640;
+    vfi.VideoStreams[0].FPS = 25;
+    vfi.VideoStreams[0].Bitrate = -3;
+    FillFromMediaInfo(oneOfEach().getter(), vfi);
+    QVERIFY(vfi.VideoStreams[0].Codec.isEmpty());
+    QCOMPARE(vfi.VideoStreams[0].Width, quint16(640));
+    QCOMPARE(vfi.VideoStreams[0].FPS, 25.0);
+    QCOMPARE(vfi.VideoStreams[0].Bitrate, 0); // never negative after analysis
+}
+
+QTEST_GUILESS_MAIN(TestMediaInfoRules)
+#include "tst_mediainfo_rules.moc"
