@@ -1,0 +1,57 @@
+// "halvex-cli cmdline": the encoder's command-line parameters for a file, or with placeholders.
+#include "cli/cli_command.h"
+#include "cli/conversion_options.h"
+
+#include "core/conversion/command_pieces.h"
+#include "core/media/file_analysis.h"
+#include "core/settings/enabling.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+int runCmdline(const QStringList &args)
+{
+    TAppParams params;
+    InitAppParams(params, QCoreApplication::applicationDirPath());
+    const TAppStrings strings;
+    CliConversionArgs parsed;
+    int exitCode = 0;
+    if (!ParseConversionArgs(u"cmdline"_s, args, params, strings, parsed, exitCode))
+        return exitCode;
+
+    TVideoFileInfo info;
+    InitVideoFileInfo(info);
+    const QString input = parsed.Files.isEmpty() ? QString() : parsed.Files.first();
+    if (!input.isEmpty())
+        AnalyzeWithFFmpeg(input, info, params);
+
+    const TConversionSettings &s = parsed.Options.Settings;
+    const TEnabling en = ComputeEnabling(s);
+    const QString ffmpeg = GetFFmpegExe(params);
+    const TBuildContext ctx{s,
+                            en,
+                            info,
+                            strings,
+                            parsed.Options.ResolutionPresets,
+                            parsed.Options.AudioTrackNo,
+                            !ffmpeg.isEmpty() && FFmpegHasEncoder(ffmpeg, u"libfdk_aac"_s),
+                            GetCpuCount()};
+    const TPiecesOutcome built = BuildCommandPieces(ctx, false);
+    for (const QString &m : built.Messages)
+        QTextStream(stderr) << "halvex-cli: " << m << '\n';
+    // Unlike a conversion, the text follows the box alone.
+    const bool twoPass = s.OutputFormat == TOutputFormat::ofMpg ? s.Mpg.Video2Pass : s.Avi.Video2Pass;
+    QTextStream(stdout) << CommandLineText(built.Pieces, input, UsesSpeedPreset(s), twoPass) << '\n';
+    return 0;
+}
+
+CliCommand reg("cmdline",
+               "cmdline [--profile FILE] [--format avi|mpg] [FILE]\n"
+               "                       print the encoder's parameters for the file (or with placeholders)",
+               [](const QStringList &args) { return runCmdline(args); });
+
+} // namespace

@@ -1,0 +1,160 @@
+// "halvex-cli convert" and "halvex-cli bat": the conversion batch from a terminal.
+#include "cli/cli_command.h"
+#include "cli/conversion_options.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QSocketNotifier>
+#include <QTextStream>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+int g_signalFd = -1;
+
+void onSigint(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalFd, &byte, 1);
+}
+
+// Ctrl+C reaches the engine through a pipe, the only thing a signal handler may safely touch.
+class SigintWatcher
+{
+public:
+    explicit SigintWatcher(std::function<void()> onInterrupt)
+    {
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, m_fds) != 0)
+            return;
+        g_signalFd = m_fds[0];
+        m_notifier = std::make_unique<QSocketNotifier>(m_fds[1], QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this, onInterrupt] {
+            char buf[16];
+            [[maybe_unused]] const ssize_t n = ::read(m_fds[1], buf, sizeof buf);
+            onInterrupt();
+        });
+        struct sigaction sa {
+        };
+        sa.sa_handler = onSigint;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        ::sigaction(SIGINT, &sa, &m_old);
+        ::sigaction(SIGTERM, &sa, &m_oldTerm);
+        m_installed = true;
+    }
+    ~SigintWatcher()
+    {
+        if (m_installed) {
+            ::sigaction(SIGINT, &m_old, nullptr);
+            ::sigaction(SIGTERM, &m_oldTerm, nullptr);
+        }
+        m_notifier.reset();
+        g_signalFd = -1;
+        for (int fd : m_fds) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+
+private:
+    int m_fds[2] = {-1, -1};
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    struct sigaction m_old {
+    };
+    struct sigaction m_oldTerm {
+    };
+    bool m_installed = false;
+};
+
+class CliHost final : public IBatchHost
+{
+public:
+    void ShowWarning(const QString &text) override { QTextStream(stderr) << "halvex-cli: " << text << '\n'; }
+    void ShowError(const QString &text) override { QTextStream(stderr) << "halvex-cli: error: " << text << '\n'; }
+    // A terminal has no one to ask: an aborted conversion leaves no partial file behind.
+    bool AskDeletePartialFile(const QString &) override { return true; }
+    void AfterConversion(TAfterConversion) override {}
+};
+
+int runBatch(const QString &command, const QStringList &args)
+{
+    TAppParams params;
+    InitAppParams(params, QCoreApplication::applicationDirPath());
+    const TAppStrings strings;
+    CliConversionArgs parsed;
+    int exitCode = 0;
+    if (!ParseConversionArgs(command, args, params, strings, parsed, exitCode))
+        return exitCode;
+
+    QList<TBatchRow> rows;
+    for (const QString &f : std::as_const(parsed.Files))
+        rows.append({f, true});
+
+    CliHost host;
+    TBatchEngine engine(params, strings, host);
+    const bool tty = ::isatty(STDOUT_FILENO) == 1;
+    QTextStream out(stdout);
+    bool progressShown = false;
+    auto clearProgress = [&] {
+        if (progressShown) {
+            out << "\r\033[K";
+            progressShown = false;
+        }
+    };
+    if (tty && parsed.Options.ScriptMode == TScriptMode::smNone) {
+        QObject::connect(&engine, &TBatchEngine::statusLabel, &engine, [&](const QString &html) {
+            QString line = PlainText(html).simplified();
+            out << "\r\033[K" << line.left(200);
+            out.flush();
+            progressShown = true;
+        });
+    }
+    QObject::connect(&engine, &TBatchEngine::rowDone, &engine,
+                     [&](int, const QString &input, const QString &output, const QString &status, bool) {
+                         clearProgress();
+                         if (parsed.Options.ScriptMode == TScriptMode::smNone)
+                             out << status << ": " << input << " -> " << output << '\n';
+                         out.flush();
+                     });
+    QEventLoop loop;
+    QObject::connect(&engine, &TBatchEngine::finished, &loop, &QEventLoop::quit);
+    SigintWatcher sigint([&engine] { engine.abort(); });
+    engine.start(rows, parsed.Options);
+    loop.exec();
+    clearProgress();
+    out.flush();
+
+    const TBatchResult &r = engine.Result();
+    if (!engine.ErrorLog().IsEmpty()) {
+        QString log = engine.ErrorLog().Text();
+        QTextStream(stderr) << log << '\n';
+    }
+    if (parsed.Options.ScriptMode != TScriptMode::smNone) {
+        if (r.Stopped || r.Aborted)
+            return 1;
+        QTextStream(stdout) << "Written: " << parsed.Options.ScriptFile << '\n';
+        return 0;
+    }
+    const bool allConverted = !r.Stopped && !r.Aborted && r.Errors == 0 && r.Converted == r.CheckedCount;
+    return allConverted ? 0 : 1;
+}
+
+CliCommand regConvert("convert",
+                      "convert [--profile FILE] [--format avi|mpg] [--out DIR] [--exists rename|overwrite|skip] "
+                      "[--keep-dates] FILE...\n"
+                      "                       convert the files; Ctrl+C aborts",
+                      [](const QStringList &args) { return runBatch(u"convert"_s, args); });
+
+CliCommand regBat("bat",
+                  "bat --out FILE.bat [--profile FILE] [--format avi|mpg] [--out-dir DIR] "
+                  "[--exists rename|overwrite|skip] FILE...\n"
+                  "                       write the command lines as a batch file (FILE.sh: a shell script)",
+                  [](const QStringList &args) { return runBatch(u"bat"_s, args); });
+
+} // namespace

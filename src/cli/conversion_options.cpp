@@ -1,0 +1,125 @@
+#include "cli/conversion_options.h"
+
+#include "core/persistence/profiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTextStream>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+int usageError(const QString &command, const QString &text)
+{
+    QTextStream(stderr) << "halvex-cli " << command << ": " << text << '\n';
+    return 2;
+}
+} // namespace
+
+bool ParseConversionArgs(const QString &command, const QStringList &args, TAppParams &params,
+                         const TAppStrings &strings, CliConversionArgs &out, int &exitCode)
+{
+    const bool isBat = command == "bat"_L1;
+    const bool isCmdline = command == "cmdline"_L1;
+    TBatchOptions &o = out.Options;
+    o.Settings = DefaultConversionSettings(strings);
+    QString profile;
+    QString format;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        auto value = [&](QString &target) {
+            if (i + 1 >= args.size()) {
+                exitCode = usageError(command, u"%1 needs a value"_s.arg(a));
+                return false;
+            }
+            target = args.at(++i);
+            return true;
+        };
+        if (a == "--"_L1) {
+            out.Files += args.mid(i + 1);
+            break;
+        }
+        if (a == "--profile"_L1) {
+            if (!value(profile))
+                return false;
+        } else if (a == "--format"_L1) {
+            if (!value(format))
+                return false;
+            if (format != "avi"_L1 && format != "mpg"_L1) {
+                exitCode = usageError(command, u"--format takes avi or mpg"_s);
+                return false;
+            }
+        } else if (!isCmdline && (a == "--out-dir"_L1 || (a == "--out"_L1 && !isBat))) {
+            QString dir;
+            if (!value(dir))
+                return false;
+            o.OutDirIsInDir = false;
+            o.OutDir = QDir(dir).absolutePath();
+        } else if (isBat && a == "--out"_L1) {
+            if (!value(out.ScriptFile))
+                return false;
+        } else if (!isCmdline && a == "--exists"_L1) {
+            QString policy;
+            if (!value(policy))
+                return false;
+            if (policy == "rename"_L1)
+                o.OutputExists = TOutputExistsPolicy::oeRename;
+            else if (policy == "overwrite"_L1)
+                o.OutputExists = TOutputExistsPolicy::oeOverwrite;
+            else if (policy == "skip"_L1)
+                o.OutputExists = TOutputExistsPolicy::oeSkip;
+            else {
+                exitCode = usageError(command, u"--exists takes rename, overwrite or skip"_s);
+                return false;
+            }
+        } else if (!isCmdline && a == "--keep-dates"_L1) {
+            o.KeepDates = true;
+        } else if (a.startsWith(u'-') && a.size() > 1) {
+            exitCode = usageError(command, u"unknown option %1"_s.arg(a));
+            return false;
+        } else {
+            out.Files << a;
+        }
+    }
+    if (!profile.isEmpty() && !LoadProfile(profile, o.Settings, strings, vcXvid)) {
+        QTextStream(stderr) << "halvex-cli " << command << ": cannot read the profile \"" << profile << "\"\n";
+        exitCode = 2;
+        return false;
+    }
+    if (format == "avi"_L1)
+        o.Settings.OutputFormat = TOutputFormat::ofAvi;
+    else if (format == "mpg"_L1)
+        o.Settings.OutputFormat = TOutputFormat::ofMpg;
+    if (isBat) {
+        if (out.ScriptFile.isEmpty()) {
+            exitCode = usageError(command, u"--out FILE.bat is required"_s);
+            return false;
+        }
+        o.ScriptFile = QFileInfo(out.ScriptFile).absoluteFilePath();
+        o.ScriptMode =
+            out.ScriptFile.endsWith(".sh"_L1, Qt::CaseInsensitive) ? TScriptMode::smShell : TScriptMode::smBat;
+    }
+    if (isCmdline && out.Files.size() > 1) {
+        exitCode = usageError(command, u"at most one file"_s);
+        return false;
+    }
+    if (!isCmdline && out.Files.isEmpty()) {
+        exitCode = usageError(command, u"no files given"_s);
+        return false;
+    }
+    for (QString &f : out.Files)
+        f = QFileInfo(f).absoluteFilePath();
+    o.ResolutionPresets = ReadResolutionPresets(params.ResolutionTxt);
+    return true;
+}
+
+QString PlainText(const QString &html)
+{
+    static const QRegularExpression tags(u"<[^>]*>"_s);
+    QString s = html;
+    s.remove(tags);
+    s.replace(u"&lt;"_s, u"<"_s).replace(u"&gt;"_s, u">"_s).replace(u"&quot;"_s, u"\""_s).replace(u"&#39;"_s, u"'"_s);
+    s.replace(u"&amp;"_s, u"&"_s);
+    return s;
+}

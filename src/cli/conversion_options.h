@@ -1,0 +1,22 @@
+// Options shared by the terminal's converting commands: profile, format, output folder, existing files.
+#pragma once
+
+#include "core/app/app_params.h"
+#include "core/conversion/batch_engine.h"
+#include "core/localization/app_strings.h"
+
+#include <QStringList>
+
+struct CliConversionArgs {
+    TBatchOptions Options;
+    QStringList Files;  // absolute paths
+    QString ScriptFile; // bat: --out
+};
+
+// Parses `args` for `command` ("convert", "bat" or "cmdline"). On a usage error prints it and returns
+// false with exitCode set.
+bool ParseConversionArgs(const QString &command, const QStringList &args, TAppParams &params,
+                         const TAppStrings &strings, CliConversionArgs &out, int &exitCode);
+
+// Markup of the status texts removed, entities decoded, for a terminal.
+QString PlainText(const QString &html);

@@ -1,0 +1,605 @@
+#include "core/conversion/batch_engine.h"
+
+#include "core/conversion/command_pieces.h"
+#include "core/media/file_analysis.h"
+#include "core/process/console_line_splitter.h"
+#include "core/process/console_runner.h"
+#include "core/settings/enabling.h"
+#include "core/settings/param_builders.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPromise>
+#include <QSaveFile>
+#include <QThreadPool>
+
+#include <cstdio>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The two-pass log files that the encoders leave in their working folder.
+const char *const kPassLogFiles[] = {"ffmpeg2pass-0.log", "x264_2pass.log.temp",   "x264_2pass.log.mbtree.temp",
+                                     "x264_2pass.log",    "x264_2pass.log.mbtree", "ffmpeg2pass-0.log.mbtree",
+                                     "xvidff.iG2Kb7"};
+
+// The name with the extension of its file-name part replaced (a dot in a folder name does not count).
+QString ChangeFileExt(const QString &name, const QString &extWithDot)
+{
+    const qsizetype slash = name.lastIndexOf(u'/');
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString base = dot > slash + 1 ? name.left(dot) : name;
+    return base + extWithDot;
+}
+
+QString ColorHex(quint32 windowsColor)
+{
+    const int r = int(windowsColor & 0xFF);
+    const int g = int((windowsColor >> 8) & 0xFF);
+    const int b = int((windowsColor >> 16) & 0xFF);
+    return u"#%1%2%3"_s.arg(r, 2, 16, QChar(u'0')).arg(g, 2, 16, QChar(u'0')).arg(b, 2, 16, QChar(u'0')).toUpper();
+}
+
+bool ExistsNonEmpty(const QString &file)
+{
+    const QFileInfo fi(file);
+    return fi.exists() && fi.size() > 0;
+}
+
+} // namespace
+
+TBatchEngine::TBatchEngine(TAppParams &params, const TAppStrings &strings, IBatchHost &host, QObject *parent)
+    : QObject(parent)
+    , m_params(params)
+    , m_strings(strings)
+    , m_host(host)
+    , m_runner(new ConsoleRunner(this))
+{
+    m_analyzer = [](const QString &file, TVideoFileInfo &vfi, TAppParams &p) {
+        return AnalyzeWithFFmpeg(file, vfi, p);
+    };
+    m_abortTimer.setSingleShot(true);
+    m_abortTimer.setInterval(2500);
+    connect(&m_abortTimer, &QTimer::timeout, this, &TBatchEngine::onAbortTimer);
+    connect(m_runner, &ConsoleRunner::consoleText, this, &TBatchEngine::onConsoleText);
+    connect(m_runner, &ConsoleRunner::finished, this, &TBatchEngine::onRunFinished);
+    connect(m_runner, &ConsoleRunner::failedToStart, this, &TBatchEngine::onRunFailedToStart);
+    connect(&m_analysisWatcher, &QFutureWatcher<TAnalysisOutcome>::finished, this, &TBatchEngine::analysisDone);
+}
+
+TBatchEngine::~TBatchEngine()
+{
+    // The worker holds copies only, but its result must not arrive at a half-destroyed engine.
+    m_analysisWatcher.disconnect(this);
+    m_analysisWatcher.waitForFinished();
+}
+
+void TBatchEngine::scheduleStep(void (TBatchEngine::*step)())
+{
+    QTimer::singleShot(m_stepDelayMs, this, step);
+}
+
+bool TBatchEngine::start(const QList<TBatchRow> &rows, const TBatchOptions &options)
+{
+    if (m_inProgress)
+        return false;
+    m_rows = rows;
+    m_options = options;
+    m_inProgress = true;
+    // The rest runs from the event loop, so that every signal reaches a host that has returned from start().
+    QTimer::singleShot(0, this, &TBatchEngine::begin);
+    return true;
+}
+
+void TBatchEngine::begin()
+{
+    const TConversionSettings &s = m_options.Settings;
+    m_result = {};
+    m_abortRequested = false;
+    m_forceTerminate = false;
+    m_everAborted = false;
+    m_killDone = false;
+    m_audioOnly = false;
+    m_twoPass = false;
+    m_anyTwoPass = false;
+    m_logDirCreated = false;
+    m_fileNo = 0;
+    m_rowIndex = -1;
+    m_checkedCount = 0;
+    m_writeName.clear();
+    m_output.clear();
+    m_consoleOutput.clear();
+
+    m_isMpg = s.OutputFormat == TOutputFormat::ofMpg;
+    m_aviNoVideo = s.Avi.DoNotCopyVideo;
+
+    m_errorLog.ResetForBatch();
+    m_params.KeepFileDates = m_options.KeepDates;
+    Q_EMIT errorLogCaption(m_strings.Errors.Caption);
+    Q_EMIT busyChanged(true);
+
+    m_batLines = {u"@echo off"_s};
+    m_ffmpeg = GetFFmpegExe(m_params);
+    if (m_ffmpeg.isEmpty() || !QFileInfo(m_ffmpeg).isFile()) {
+        m_host.ShowWarning(FFmpegNotFoundText(m_strings));
+        stop();
+        return;
+    }
+    m_batLines = BatHeaderLines(m_ffmpeg);
+    m_shellLines = ShellHeaderLines(m_ffmpeg);
+    m_params.LogDir = GetRunTempDir();
+
+    Q_EMIT progressChanged(0);
+    Q_EMIT abortCaption(m_strings.Main.Abort);
+
+    for (const TBatchRow &r : std::as_const(m_rows)) {
+        if (r.Checked)
+            ++m_checkedCount;
+    }
+    m_result.CheckedCount = m_checkedCount;
+    if (m_checkedCount == 0) {
+        stop();
+        return;
+    }
+    if (m_options.ScriptMode == TScriptMode::smNone)
+        Q_EMIT showProgressWindow();
+
+    const bool noVideo = m_isMpg ? s.Mpg.DoNotCopyVideo : s.Avi.DoNotCopyVideo;
+    m_audioOnly = noVideo && !s.Audio.DoNotCopyAudio;
+    Q_EMIT progressBarVisible(!m_audioOnly);
+    nextRow();
+}
+
+void TBatchEngine::nextRow()
+{
+    // A finished file is never offered for deletion after an abort that comes between two files.
+    m_writeName.clear();
+    do {
+        ++m_rowIndex;
+    } while (m_rowIndex < m_rows.size() && !m_rows.at(m_rowIndex).Checked);
+    if (m_rowIndex >= m_rows.size()) {
+        finishLoop();
+        return;
+    }
+    scheduleStep(&TBatchEngine::processRow);
+}
+
+void TBatchEngine::processRow()
+{
+    const bool script = m_options.ScriptMode != TScriptMode::smNone;
+    ++m_fileNo;
+    m_lastExitCode = 0;
+    m_datesRead = false;
+    m_twoPass = false;
+    m_input = m_rows.at(m_rowIndex).FileName;
+    Q_EMIT inputLabel(m_input);
+
+    QString out;
+    if (m_options.OutDirIsInDir) {
+        out = m_input;
+    } else {
+        QString dir = m_options.OutDir;
+        if (!dir.isEmpty() && !QFileInfo(dir).isDir())
+            QDir().mkpath(dir);
+        if (dir.isEmpty() || !QFileInfo(dir).isDir()) {
+            m_host.ShowWarning(FormatLangStr(m_strings.Main.CantCreateDirectory, dir));
+            stop();
+            return;
+        }
+        while (dir.size() > 1 && (dir.endsWith(u'.') || dir.endsWith(u'/')))
+            dir.chop(1);
+        out = dir + u'/' + QFileInfo(m_input).fileName();
+    }
+    out = ChangeFileExt(out, m_isMpg ? u".mpg"_s : u".avi"_s);
+
+    if (!script)
+        Q_EMIT rowStatus(m_rowIndex, m_strings.Main.Converting);
+    m_statusText = m_strings.Main.Done;
+
+    bool overwrite = false;
+    if (QFileInfo::exists(out)) {
+        if (m_options.OutputExists == TOutputExistsPolicy::oeSkip) {
+            m_statusText = m_strings.Main.Skipped;
+            if (!script)
+                Q_EMIT rowStatus(m_rowIndex, m_statusText);
+            Q_EMIT statusLabel(m_statusText.toHtmlEscaped());
+            m_output = out;
+            emitOutputLabel(out, true);
+            ++m_result.Skipped;
+            Q_EMIT rowDone(m_rowIndex, m_input, out, m_statusText, true);
+            nextRow();
+            return;
+        }
+        if (m_options.OutputExists == TOutputExistsPolicy::oeRename || out == m_input) {
+            out = GetUniqueFileName(out, u"_"_s, 3);
+            m_statusText = m_strings.Main.OK_Renamed;
+        } else {
+            m_statusText = m_strings.Main.OK_Overwritten;
+            overwrite = true;
+        }
+    }
+    m_output = out;
+    // An existing output is replaced only once the new one is complete: the tool writes beside it.
+    m_writeName = out;
+    if (overwrite && !script) {
+        const QString ext = u'.' + QFileInfo(out).suffix();
+        m_writeName = GetUniqueFileName(ChangeFileExt(out, u".halvex-part"_s + ext), u"_"_s, 3);
+    }
+
+    Q_EMIT progressChanged(0);
+    emitOutputLabel(out, false);
+    Q_EMIT memoText(QString());
+    Q_EMIT statusLabel(m_strings.Main.PleaseWait.toHtmlEscaped());
+
+    InitVideoFileInfo(m_currentFileInfo);
+    auto promise = std::make_shared<QPromise<TAnalysisOutcome>>();
+    m_analysisWatcher.setFuture(promise->future());
+    promise->start();
+    QThreadPool::globalInstance()->start(
+        [promise, analyzer = m_analyzer, file = m_input, params = m_params, ffmpeg = m_ffmpeg]() mutable {
+            TAnalysisOutcome outcome;
+            analyzer(file, outcome.Info, params);
+            outcome.HasLibFdkAac = FFmpegHasEncoder(ffmpeg, u"libfdk_aac"_s);
+            promise->addResult(outcome);
+            promise->finish();
+        });
+}
+
+void TBatchEngine::analysisDone()
+{
+    const QFuture<TAnalysisOutcome> f = m_analysisWatcher.future();
+    if (f.resultCount() > 0) {
+        m_currentFileInfo = f.result().Info;
+        m_hasLibFdkAac = f.result().HasLibFdkAac;
+    }
+    scheduleStep(&TBatchEngine::buildAndRun);
+}
+
+void TBatchEngine::buildAndRun()
+{
+    const TConversionSettings &s = m_options.Settings;
+    const TEnabling en = ComputeEnabling(s);
+    TBuildContext ctx{s,
+                      en,
+                      m_currentFileInfo,
+                      m_strings,
+                      m_options.ResolutionPresets,
+                      m_options.AudioTrackNo,
+                      m_hasLibFdkAac,
+                      GetCpuCount()};
+
+    const TPiecesOutcome built = BuildCommandPieces(ctx, true);
+    for (const QString &message : built.Messages)
+        m_host.ShowWarning(message);
+    if (built.Rejected) {
+        stop();
+        return;
+    }
+    const TCommandPieces &p = built.Pieces;
+    m_pieces = p;
+    m_batLines += BatPieceLines(p);
+    m_batLines += BatFileHeaderLines(p, m_fileNo);
+    m_shellLines << QString() << u"# file "_s + QString::number(m_fileNo);
+
+    m_preset = UsesSpeedPreset(s);
+    // What the user cannot touch does not take effect: the enabling rules decide with the box.
+    m_twoPass = RunsTwoPasses(s, en);
+
+    if (m_options.ScriptMode != TScriptMode::smNone) {
+        const QList<int> passes = m_twoPass ? QList<int>{1, 2} : QList<int>{0};
+        for (int pass : passes) {
+            m_batLines << BatCommandLine(m_input, m_output, m_preset, pass);
+            m_shellLines << ShellCommandLine(BuildConversionCommand(p, m_input, m_output, m_preset, pass).Args);
+        }
+        finishRow();
+        return;
+    }
+    if (m_twoPass) {
+        m_anyTwoPass = true;
+        ensureLogDir();
+        m_passNo = 1;
+        runPass(TRunKind::rkPass1);
+    } else {
+        m_passNo = 1;
+        runPass(TRunKind::rkOnePass);
+    }
+}
+
+bool TBatchEngine::ensureLogDir()
+{
+    if (m_logDirCreated && QFileInfo(m_params.LogDir).isDir())
+        return true;
+    if (!m_params.LogDir.isEmpty() && CreateRunTempDir(m_params.LogDir)) {
+        m_logDirCreated = true;
+        return true;
+    }
+    m_params.LogDir.clear();
+    return false;
+}
+
+void TBatchEngine::runPass(TRunKind kind)
+{
+    m_runKind = kind;
+    const int passNo = kind == TRunKind::rkOnePass ? 0 : (kind == TRunKind::rkPass1 ? 1 : 2);
+    m_consoleOutput.clear();
+    m_lastPercent = 0;
+    if (kind != TRunKind::rkPass2 && m_params.KeepFileDates)
+        m_datesRead = GetFileDates(m_input, m_dates);
+    m_runParams = BuildConversionCommand(m_pieces, m_input, m_output, m_preset, passNo).Params;
+    if (m_abortRequested || m_forceTerminate) {
+        finishRow();
+        return;
+    }
+    const TCommandRun run = BuildConversionCommand(m_pieces, m_input, m_writeName, m_preset, passNo);
+    m_runner->start(m_ffmpeg, run.Args, kind == TRunKind::rkOnePass ? QString() : m_params.LogDir);
+}
+
+TStatusContext TBatchEngine::statusContext() const
+{
+    TStatusContext c;
+    c.FileNo = m_fileNo;
+    c.CheckedCount = m_checkedCount;
+    c.AudioOnly = m_audioOnly;
+    c.TwoPass = m_twoPass;
+    c.PassNo = m_passNo;
+    c.FrameCount = m_currentFileInfo.VideoStreams[0].Frames;
+    return c;
+}
+
+TStatusWords TBatchEngine::statusWords() const
+{
+    TStatusWords w;
+    w.ConvertingFile = m_strings.Progress.ConvertingFile;
+    w.Pass = m_strings.Progress.Conversion_Pass;
+    w.Speed = m_strings.Progress.Conversion_Speed;
+    w.FramesPerSecond = m_strings.Progress.Conversion_FramesPerSecond;
+    w.Frame = m_strings.Progress.Conversion_Frame;
+    return w;
+}
+
+void TBatchEngine::onConsoleText(const QString &text, bool newEntry)
+{
+    ConsoleLineSplitter::apply(m_consoleOutput, {text, newEntry});
+    if (m_forceTerminate && !m_killDone) {
+        // "q" went out with the abort request; the tool ignored it, so it is killed now.
+        m_killDone = true;
+        TerminateApp(m_ffmpeg);
+    }
+    const TProgressUpdate u = ConsoleProgressUpdate(m_consoleOutput, statusContext(), m_options.HideEncoderOutput,
+                                                    statusWords(), m_strings.Main.PleaseWait);
+    if (u.Suppressed)
+        return;
+    if (u.Percent > 0 && !m_audioOnly) {
+        if (u.Percent != m_lastPercent) {
+            m_lastPercent = u.Percent;
+            Q_EMIT progressChanged(u.Percent);
+            Q_EMIT progressCaption(m_strings.Progress.lblProgress + u' ' + QString::number(u.Percent) + u'%');
+            if (m_inProgress)
+                Q_EMIT applicationTitle(ProgressTitleText(m_fileNo, m_checkedCount, u.Percent));
+        }
+    }
+    Q_EMIT statusLabel(u.StatusLine);
+    Q_EMIT memoText(u.MemoText);
+}
+
+void TBatchEngine::onRunFinished(quint32 exitCode)
+{
+    m_lastExitCode = exitCode;
+    const QString code = QString::number(exitCode);
+    switch (m_runKind) {
+    case TRunKind::rkOnePass:
+        if (exitCode != 0) {
+            m_statusText = m_strings.Main.Error + u" ("_s + code + u')';
+            recordFailure(exitCode);
+        }
+        finishRow();
+        return;
+    case TRunKind::rkPass1:
+        if (exitCode != 0) {
+            m_statusText = m_strings.Main.Error + u" = "_s + code;
+            recordFailure(exitCode);
+            finishRow();
+        } else if (!m_abortRequested && !m_forceTerminate) {
+            m_passNo = 2;
+            runPass(TRunKind::rkPass2);
+        } else {
+            finishRow();
+        }
+        return;
+    case TRunKind::rkPass2:
+        if (exitCode != 0) {
+            m_statusText = m_strings.Main.Error + u" = "_s + code;
+            recordFailure(exitCode);
+        }
+        finishRow();
+        return;
+    }
+}
+
+void TBatchEngine::onRunFailedToStart(const QString &message)
+{
+    m_host.ShowError(message);
+    stop();
+}
+
+void TBatchEngine::recordFailure(quint32 exitCode)
+{
+    const int no = m_errorLog.NextErrorNo();
+    FilterEncoderOutput(m_consoleOutput);
+    const QString memo = m_consoleOutput.join(u'\n');
+    Q_EMIT memoText(memo);
+    QString details = u"ExitCode: "_s + QString::number(exitCode);
+    if (!memo.isEmpty())
+        details += u'\n' + memo;
+    m_errorLog.AddErrorLogEntry(details, m_input, m_output, m_runParams, no);
+    Q_EMIT errorEntryAdded(no);
+    DeleteFileForced(m_writeName);
+}
+
+void TBatchEngine::finishRow()
+{
+    const bool script = m_options.ScriptMode != TScriptMode::smNone;
+    const bool aborted = m_abortRequested || m_forceTerminate;
+    if (!aborted)
+        Q_EMIT progressChanged(100);
+    else
+        m_statusText = m_strings.Main.Aborted;
+    const bool ok = !aborted && m_lastExitCode == 0;
+
+    QString written = m_writeName;
+    if (!script && m_writeName != m_output) {
+        if (ok && ExistsNonEmpty(m_writeName)) {
+            // rename(2) replaces the old output in one step; until now it was untouched.
+            if (std::rename(QFile::encodeName(m_writeName).constData(), QFile::encodeName(m_output).constData()) == 0) {
+                written = m_output;
+            } else {
+                m_statusText = m_strings.Main.Error;
+                m_lastExitCode = 1;
+                DeleteFileForced(m_writeName);
+            }
+        } else if (!aborted) {
+            DeleteFileForced(m_writeName);
+        }
+    }
+    const bool finalOk = ok && m_lastExitCode == 0;
+    Q_EMIT statusLabel(statusHtml(m_statusText, finalOk));
+    if (!script)
+        Q_EMIT rowStatus(m_rowIndex, m_statusText);
+
+    if (!ExistsNonEmpty(written))
+        DeleteFileForced(written);
+    if (m_params.KeepFileDates && m_datesRead && !script && QFileInfo::exists(written))
+        SetFileDates(written, m_dates);
+    if (finalOk)
+        ++m_result.Converted;
+    Q_EMIT rowDone(m_rowIndex, m_input, m_output, m_statusText, finalOk);
+
+    if (aborted)
+        finishLoop();
+    else
+        nextRow();
+}
+
+void TBatchEngine::finishLoop()
+{
+    m_batLines += BatFooterLines();
+    if (m_options.ScriptMode != TScriptMode::smNone) {
+        const bool shell = m_options.ScriptMode == TScriptMode::smShell;
+        QSaveFile f(m_options.ScriptFile);
+        bool saved = f.open(QIODevice::WriteOnly);
+        if (saved) {
+            f.write(shell ? ShellScriptBytes(m_shellLines) : BatFileBytes(m_batLines));
+            saved = f.commit();
+        }
+        if (!saved) {
+            m_host.ShowError(f.errorString());
+            stop();
+            return;
+        }
+        if (shell)
+            QFile::setPermissions(m_options.ScriptFile,
+                                  QFile::permissions(m_options.ScriptFile) | QFile::ExeOwner | QFile::ExeUser);
+    }
+    Q_EMIT abortCaption(m_strings.Main.Close);
+    cleanUp(true);
+}
+
+void TBatchEngine::stop()
+{
+    m_result.Stopped = true;
+    cleanUp(false);
+}
+
+void TBatchEngine::cleanUp(bool runFinish)
+{
+    m_abortTimer.stop();
+    FilterEncoderOutput(m_consoleOutput);
+    Q_EMIT memoText(m_consoleOutput.join(u'\n'));
+    m_batLines.clear();
+    m_shellLines.clear();
+    m_inProgress = false;
+    Q_EMIT busyChanged(false);
+    if (m_anyTwoPass)
+        clearLogs();
+    Q_EMIT applicationTitle(AppCaption());
+    Q_EMIT progressCaption(m_strings.Progress.Caption);
+
+    if (m_abortRequested || m_forceTerminate) {
+        // Under "Overwrite it" the partly written file is the temporary one; the old output is intact.
+        const QString partial = m_writeName;
+        if (m_options.ScriptMode == TScriptMode::smNone && !partial.isEmpty() && QFileInfo::exists(partial) &&
+            m_host.AskDeletePartialFile(FormatLangStr(m_strings.Main.DeleteUnfinished, partial))) {
+            if (!DeleteFileForced(partial))
+                m_host.ShowError(FormatLangStr(m_strings.Main.CannotDeleteFile, partial));
+        }
+    }
+    m_abortRequested = false;
+
+    m_result.Errors = m_errorLog.ErrorCount();
+    m_result.Aborted = m_everAborted;
+    if (runFinish) {
+        if (m_errorLog.ErrorCount() > 0) {
+            if (!m_forceTerminate)
+                Q_EMIT showErrorLog();
+            Q_EMIT errorLogCaption(ErrorLogCaption(m_strings.Errors.Caption, m_errorLog.ErrorCount()));
+        }
+        // Writing a batch file is not a conversion: it never closes the program or the computer.
+        if (m_checkedCount > 0 && !m_everAborted && m_errorLog.ErrorCount() == 0 &&
+            m_options.ScriptMode == TScriptMode::smNone && m_options.AfterConversion != TAfterConversion::acDoNothing)
+            m_host.AfterConversion(m_options.AfterConversion);
+    }
+    Q_EMIT finished(m_result);
+}
+
+void TBatchEngine::abort()
+{
+    if (m_abortRequested || !m_inProgress)
+        return;
+    if (m_runner->isRunning())
+        m_runner->SendConsoleInput(u"q"_s);
+    m_abortTimer.start();
+    m_abortRequested = true;
+    m_everAborted = true;
+}
+
+void TBatchEngine::onAbortTimer()
+{
+    m_forceTerminate = true;
+    m_abortTimer.stop();
+}
+
+void TBatchEngine::clearLogs()
+{
+    const QString dir = m_params.LogDir;
+    if (dir.isEmpty())
+        return;
+    for (const char *name : kPassLogFiles) {
+        const QString f = dir + u'/' + QLatin1StringView(name);
+        if (QFileInfo::exists(f))
+            QFile::remove(f);
+    }
+    if (QFileInfo(dir).isDir())
+        QDir().rmdir(dir);
+}
+
+QString TBatchEngine::statusHtml(const QString &text, bool ok) const
+{
+    return u"<b><font color=\""_s + ColorHex(ok ? m_params.ColorOK : m_params.ColorError) + u"\">"_s +
+           text.toHtmlEscaped() + u"</font></b>"_s;
+}
+
+void TBatchEngine::emitOutputLabel(const QString &fileName, bool skipped)
+{
+    const QFileInfo fi(fileName);
+    QString dir = fi.path();
+    if (!dir.endsWith(u'/'))
+        dir += u'/';
+    const QString name = fi.fileName().toHtmlEscaped();
+    if (skipped)
+        Q_EMIT outputLabel(u"<font bgcolor=\"#C0C0C0\">"_s + dir.toHtmlEscaped() + u"</font><b>"_s + name + u"</b>"_s);
+    else
+        Q_EMIT outputLabel(u"<b><font bgcolor=\"#696969\" color=\"#FFFFFF\"> "_s + dir.toHtmlEscaped() +
+                           u" </font> "_s + name + u"</b>"_s);
+}
