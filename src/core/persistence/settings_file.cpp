@@ -284,6 +284,13 @@ bool CheckIniFile(const QString &iniName)
     return IniFile(iniName).readBool(kMain, u"Left"_s, true);
 }
 
+QString SavedLanguageIni(const QString &iniName)
+{
+    if (!canReadWhole(iniName))
+        return {};
+    return IniFile(iniName).readString(kMain, u"LanguageIni"_s);
+}
+
 void LoadSettingsFromIni(TMainSettings &s, TAppParams &p, TAppStrings &strings, const QSize &screenSize)
 {
     if (!canReadWhole(p.IniName))

@@ -152,10 +152,14 @@ struct TMainSettings {
 // file exists and its MAIN "Left" reads as 0.
 bool CheckIniFile(const QString &iniName);
 
-// Reads section MAIN of p.IniName over the record and p. Every value missing from the file keeps the
-// value it has on entry; a file that does not exist or cannot be read changes nothing. The language
-// named by "LanguageIni" is loaded over English strings. screenSize: the primary screen, for the
-// placement checks.
+// The language saved in the settings file (MAIN "LanguageIni"), for InitLang; empty when missing.
+QString SavedLanguageIni(const QString &iniName);
+
+// Reads section MAIN of p.IniName over the record and p. A key that is missing or unreadable keeps
+// the value on entry, except where a fixed default applies (EscExit off, FileAnalysis full, AVI,
+// Xvid, grid lines and the expanded panel on). A file that does not exist or cannot be read changes
+// nothing. The language named by "LanguageIni" is loaded over English strings. screenSize: the
+// primary screen, for the placement checks.
 void LoadSettingsFromIni(TMainSettings &s, TAppParams &p, TAppStrings &strings, const QSize &screenSize);
 
 // Reads section PROGRESS (what the progress window takes back: not Left and Top).

@@ -3,6 +3,7 @@
 #include "core/app/app_params.h"
 #include "core/ini/ini_file.h"
 #include "core/localization/app_strings.h"
+#include "core/localization/lang_ini_list.h"
 #include "core/persistence/settings_file.h"
 
 #include <QDir>
@@ -445,6 +446,48 @@ private Q_SLOTS:
         LoadSettingsFromIni(s, m_p, strings, kScreen);
         QCOMPARE(m_p.LanguageIni, u"Klingon.ini"_s);
         QCOMPARE(strings.Main.Auto, u"Auto"_s);
+    }
+
+    // The start-up order: CheckIniFile, InitLang, LoadSettingsFromIni; then the close writes the file.
+    void startUpLanguage_data()
+    {
+        QTest::addColumn<QString>("settings"); // null: no settings file
+        QTest::addColumn<QString>("inUse");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("German system, first start") << QString() << u"Automatisch"_s << u"German.ini"_s;
+        QTest::newRow("saved Polish, Left 0: loaded directly")
+            << u"[MAIN]\nLeft=0\nLanguageIni=Polish.ini\n"_s << u"Automatyczny"_s << u"Polish.ini"_s;
+        QTest::newRow("saved Polish, Left elsewhere: the saved one wins")
+            << u"[MAIN]\nLeft=40\nLanguageIni=Polish.ini\n"_s << u"Automatyczny"_s << u"Polish.ini"_s;
+        QTest::newRow("saved file gone: English")
+            << u"[MAIN]\nLeft=40\nLanguageIni=Gone.ini\n"_s << u"Auto"_s << u"Gone.ini"_s;
+    }
+    void startUpLanguage()
+    {
+        QFETCH(QString, settings);
+        QFETCH(QString, inUse);
+        QFETCH(QString, saved);
+        QVERIFY(QDir().mkpath(m_p.LangDir));
+        writeFile(m_p.LangDir + u"/German.ini"_s, "[INFO]\nLangName_InEnglish=German\n[MAIN]\nAuto=Automatisch\n");
+        writeFile(m_p.LangDir + u"/Polish.ini"_s, "[INFO]\nLangName_InEnglish=Polish\n[MAIN]\nAuto=Automatyczny\n");
+        if (!settings.isNull())
+            writeIni(settings);
+
+        TAppStrings strings;
+        TLangIniList list;
+        TInitLangInput in;
+        in.LangDir = m_p.LangDir;
+        in.LanguageIni = m_p.LanguageIni;
+        in.UseSystemLanguage = CheckIniFile(m_p.IniName);
+        in.SavedLanguageIni = SavedLanguageIni(m_p.IniName);
+        in.SystemLanguage = QLocale::German;
+        m_p.LanguageIni = InitLang(strings, list, in);
+        TMainSettings s;
+        LoadSettingsFromIni(s, m_p, strings, kScreen);
+        QCOMPARE(strings.Main.Auto, inUse);
+
+        QVERIFY(SaveSettingsToIni(s, m_p));
+        QCOMPARE(IniFile(iniPath()).readString(u"MAIN"_s, u"LanguageIni"_s), saved);
     }
 
     void pathsAndFolders()
