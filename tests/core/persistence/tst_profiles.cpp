@@ -197,6 +197,12 @@ private Q_SLOTS:
         QTest::newRow("negative crop") << QByteArray("[ADVANCED]\nCropTop=-5") << u"ADVANCED/CropTop"_s << u"0"_s;
         QTest::newRow("&quot; gives a double quote") << QByteArray("[ADVANCED]\nAdditionalParams=-vf &quot;a b&quot;")
                                                      << u"ADVANCED/AdditionalParams"_s << u"-vf \"a b\""_s;
+        QTest::newRow("parameters beyond 2047 characters are cut")
+            << "[ADVANCED]\nAdditionalParams=" + QByteArray(3000, 'x') << u"ADVANCED/AdditionalParams"_s
+            << QString(2047, u'x');
+        QTest::newRow("duplicate sections: the first counts")
+            << QByteArray("[AVI]\nVideoCodec=3\n[AUDIO]\nVolume=1\n[AVI]\nVideoCodec=5") << u"AVI/VideoCodec"_s
+            << u"3"_s;
         QTest::newRow("rotation a word") << QByteArray("[ADVANCED]\nRotateValue=left") << u"ADVANCED/RotateValue"_s
                                          << u"270"_s;
         QTest::newRow("rotation any integer")

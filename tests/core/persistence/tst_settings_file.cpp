@@ -36,7 +36,7 @@ TMainSettings unusualSettings()
 {
     TMainSettings s;
     s.Window = {false, -300, 40, 1200, 800};
-    s.Output = {oeSkip, afCloseApplication, false, u"/tmp/out dir"_s, true};
+    s.Output = {oeSkip, afCloseApplication, false, u"/tmp/wyjście ünï dir"_s, true};
     TGridLayout &g = s.Grid;
     g.FontName = u"DejaVu Sans"_s;
     g.FontSize = 15;
