@@ -7,6 +7,7 @@
 #include <QMutexLocker>
 
 #include <cwchar>
+#include <langinfo.h>
 #include <string>
 
 using namespace Qt::StringLiterals;
@@ -33,6 +34,21 @@ struct MediaInfoFunctions {
 namespace {
 constexpr int InfoText = 1;
 constexpr int SearchByName = 0;
+
+bool localeEncodesAnyName()
+{
+    const char *codeset = nl_langinfo(CODESET);
+    return codeset && (qstricmp(codeset, "UTF-8") == 0 || qstricmp(codeset, "utf8") == 0);
+}
+
+bool isAscii(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 128)
+            return false;
+    }
+    return true;
+}
 
 QString fromWide(const wchar_t *text)
 {
@@ -102,10 +118,24 @@ bool MediaInfoHandle::open(const QString &fileName)
 {
     if (!m_handle)
         return false;
-    const std::wstring name = fileName.toStdWString();
-    m_open = m_functions->Open(m_handle, name.c_str()) != 0;
-    if (!m_open)
+    close();
+    m_fileName = fileName;
+    QString name = fileName;
+    if (!isAscii(fileName) && !localeEncodesAnyName()) {
+        m_aliasFile = std::make_unique<QFile>(fileName);
+        if (!m_aliasFile->open(QIODevice::ReadOnly)) {
+            m_aliasFile.reset();
+            return false;
+        }
+        m_alias = u"/proc/self/fd/"_s + QString::number(m_aliasFile->handle());
+        name = m_alias;
+    }
+    const std::wstring wide = name.toStdWString();
+    m_open = m_functions->Open(m_handle, wide.c_str()) != 0;
+    if (!m_open) {
         m_functions->Close(m_handle);
+        close();
+    }
     return m_open;
 }
 
@@ -114,11 +144,18 @@ void MediaInfoHandle::close()
     if (m_handle && m_open)
         m_functions->Close(m_handle);
     m_open = false;
+    m_aliasFile.reset();
+    m_alias.clear();
 }
 
 QString MediaInfoHandle::inform()
 {
-    return m_open ? fromWide(m_functions->Inform(m_handle, 0)) : QString();
+    if (!m_open)
+        return {};
+    QString text = fromWide(m_functions->Inform(m_handle, 0));
+    if (!m_alias.isEmpty())
+        text.replace(m_alias, m_fileName);
+    return text;
 }
 
 QString MediaInfoHandle::get(int kind, int streamNumber, const QString &key)

@@ -1,6 +1,7 @@
 // The MediaInfo library, loaded at run time: one module per process, a handle per analysed file.
 #pragma once
 
+#include <QFile>
 #include <QString>
 
 #include <memory>
@@ -28,6 +29,11 @@ public:
 
 private:
     const MediaInfoFunctions *m_functions = nullptr;
+    // The library turns wide names into bytes by the C locale; a name it cannot encode is reached
+    // through an open descriptor instead.
+    std::unique_ptr<QFile> m_aliasFile;
+    QString m_alias;
+    QString m_fileName;
     void *m_handle = nullptr;
     bool m_open = false;
 };
