@@ -10,7 +10,11 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"Halvex"_s);
     QApplication::setQuitOnLastWindowClosed(true);
-    TFormMain window;
+    // The main window is created first and reads the settings; the other windows are created after
+    // it, hidden, and connect to its signals.
+    TFormMainOptions options;
+    options.Arguments = QApplication::arguments().mid(1);
+    TFormMain window(options);
     window.show();
     return app.exec();
 }

@@ -1,12 +1,538 @@
 #include "gui/app/form_main.h"
 
+#include "core/ini/ini_file.h"
+#include "core/media/file_analysis.h"
+#include "gui/media/file_list_view.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
 using namespace Qt::StringLiterals;
 
+namespace {
+const QString kHomePage = u"https://halvex.example.org/products/halvex/"_s;
+const QString kHelpPage = u"https://halvex.example.org/products/halvex/quickstart.php"_s;
+const QString kDonationPage = u"https://halvex.example.org/donation/"_s;
+const QString kFacebookPage = u"https://www.facebook.com/halvex.example"_s;
+const QString kTwitterPage = u"https://twitter.com/halvex_example"_s;
+} // namespace
+
 TFormMain::TFormMain(QWidget *parent)
+    : TFormMain(TFormMainOptions{}, parent)
+{}
+
+TFormMain::TFormMain(const TFormMainOptions &options, QWidget *parent)
     : QMainWindow(parent)
 {
     setObjectName(u"FormMain"_s);
+    m_saveOnClose = options.SaveOnClose;
+    m_analyser = [](const QString &file, TFileAnalysis mode, TVideoFileInfo &vfi, TAppParams &p) {
+        return AnalyzeFile(file, mode, vfi, p);
+    };
+    m_ffmpegAnalyser = [](const QString &file, TVideoFileInfo &vfi, TAppParams &p) {
+        return AnalyzeWithFFmpeg(file, vfi, p);
+    };
+    m_model = new TFileListModel(m_strings, this);
+    createActions();
+    createFileList();
+    createMenus();
+    createToolBar();
+    createSettingsPanel();
+    createTray();
+    connectSettingsControls();
+
+    m_selectionTimer.setSingleShot(true);
+    m_selectionTimer.setInterval(200);
+    connect(&m_selectionTimer, &QTimer::timeout, this, &TFormMain::onSelectionTimer);
+
+    formCreate(options);
+}
+
+TFormMain::~TFormMain()
+{
+    qDeleteAll(m_addQueue);
+}
+
+QAction *TFormMain::makeAction(const char16_t *name, const QKeySequence &shortcut)
+{
+    auto *a = new QAction(this);
+    const QString n = QString::fromUtf16(name);
+    a->setObjectName(n);
+    if (!shortcut.isEmpty())
+        a->setShortcut(shortcut);
+    addAction(a); // shortcuts work while the menus are closed
+    actions.insert(n, a);
+    return a;
+}
+
+void TFormMain::createActions()
+{
+    auto on = [this](QAction *a, auto fn) { connect(a, &QAction::triggered, this, fn); };
+    // Actions whose windows are built elsewhere: they emit the window's signal.
+    on(makeAction(u"actConvert", QKeySequence(u"Ctrl+E"_s)), [this] { Q_EMIT convertRequested(); });
+    on(makeAction(u"actSaveBat"), [this] { Q_EMIT saveBatRequested(); });
+    on(makeAction(u"actShowOptions", QKeySequence(Qt::Key_F12)), [this] { Q_EMIT showOptionsRequested(); });
+    on(makeAction(u"actShowProgressWindow", QKeySequence(Qt::Key_F8)),
+       [this] { Q_EMIT showProgressWindowRequested(); });
+    on(makeAction(u"actShowHideFileInfo", QKeySequence(Qt::Key_F10)), [this] {
+        // With rows but no selection the first row is selected, so the window has a file to show.
+        if (m_model->rowCount() > 0 && !IsValidRowIndex(selectedRow()))
+            m_view->selectRow(0);
+        Q_EMIT showHideFileInfoRequested();
+    });
+    on(makeAction(u"actShowHideFormErrors", QKeySequence(Qt::Key_F11)),
+       [this] { Q_EMIT showHideFormErrorsRequested(); });
+    on(makeAction(u"actShowCmdLine", QKeySequence(Qt::Key_F2)), [this] { Q_EMIT showCmdLineRequested(); });
+    on(makeAction(u"actToolsInfo", QKeySequence(u"Ctrl+Shift+I"_s)), [this] { Q_EMIT toolsInfoRequested(); });
+    on(makeAction(u"actCheckUpdate", QKeySequence(u"Ctrl+Shift+U"_s)), [this] { Q_EMIT checkUpdateRequested(); });
+    on(makeAction(u"actAbout", QKeySequence(u"Ctrl+Shift+F1"_s)), [this] { Q_EMIT aboutRequested(); });
+
+    auto open = [](const QString &url) { QDesktopServices::openUrl(QUrl(url)); };
+    on(makeAction(u"actHelp", QKeySequence(Qt::Key_F1)), [open] { open(kHelpPage); });
+    on(makeAction(u"actGoToHomePage"), [open] { open(kHomePage); });
+    on(makeAction(u"actGoToDonation"), [open] { open(kDonationPage); });
+    on(makeAction(u"actGoToFacebook"), [open] { open(kFacebookPage); });
+    on(makeAction(u"actGoToTwitter"), [open] { open(kTwitterPage); });
+    actions[u"actGoToFacebook"_s]->setText(u"Facebook"_s);
+    actions[u"actGoToTwitter"_s]->setText(u"Twitter"_s);
+
+    QAction *top = makeAction(u"actStayOnTop");
+    top->setCheckable(true);
+    on(top, [this](bool checked) { setStayOnTop(checked); });
+    on(makeAction(u"actMinimizeToTray", QKeySequence(u"Ctrl+Shift+M"_s)), [this] {
+        if (QSystemTrayIcon::isSystemTrayAvailable()) {
+            ti->show();
+            hide();
+        } else {
+            showMinimized();
+        }
+    });
+    on(makeAction(u"actShowHideMainWindow"), [this] { showHideMainWindow(); });
+    on(makeAction(u"actEsc", QKeySequence(Qt::Key_Escape)), [this] {
+        if (m_params.EscExit && !m_conversionInProgress)
+            close();
+    });
+    on(makeAction(u"actExit"), [this] { close(); });
+    QAction *bottom = makeAction(u"actShowHideBottomPanel");
+    bottom->setCheckable(true);
+    bottom->setChecked(true);
+
+    // File list, profiles, encoder settings and output folder; their handlers live beside their parts.
+    for (const char16_t *name : {u"actAddFiles",
+                                 u"actAddFolder",
+                                 u"actRemoveChecked",
+                                 u"actClearFileList",
+                                 u"actCheckAll",
+                                 u"actUncheckAll",
+                                 u"actInvertSelection",
+                                 u"actCheckSelected",
+                                 u"actUncheckSelected",
+                                 u"actLoadFileList",
+                                 u"actSaveFileList",
+                                 u"actExploreDirectory",
+                                 u"actLoadProfile",
+                                 u"actSaveProfile",
+                                 u"actLoadSelectedProfile",
+                                 u"actSetDefaultEncoderSettings",
+                                 u"actBrowseOutDir",
+                                 u"actExploreOutDir",
+                                 u"actCopyVideoSettings_Avi",
+                                 u"actPasteVideoSettings_Avi",
+                                 u"actDefaultVideoSettings_Avi",
+                                 u"actCopyVideoSettings_Mpg",
+                                 u"actPasteVideoSettings_Mpg",
+                                 u"actDefaultVideoSettings_Mpg",
+                                 u"actCopyAudioSettings",
+                                 u"actPasteAudioSettings",
+                                 u"actDefaultAudioSettings",
+                                 u"actCopyAdvancedSettings",
+                                 u"actPasteAdvancedSettings",
+                                 u"actDefaultAdvancedSettings"})
+        makeAction(name);
+    const QList<QPair<const char16_t *, QKeySequence>> keys = {
+        {u"actAddFiles", QKeySequence(u"Ctrl+O"_s)},           {u"actAddFolder", QKeySequence(u"Ctrl+F"_s)},
+        {u"actCheckAll", QKeySequence(u"Ctrl+A"_s)},           {u"actInvertSelection", QKeySequence(u"Ctrl+I"_s)},
+        {u"actLoadFileList", QKeySequence(u"Ctrl+Shift+O"_s)}, {u"actSaveFileList", QKeySequence(u"Ctrl+Shift+S"_s)},
+        {u"actLoadProfile", QKeySequence(u"Ctrl+P"_s)},        {u"actSaveProfile", QKeySequence(u"Ctrl+S"_s)}};
+    for (const auto &[name, key] : keys)
+        actions[QString::fromUtf16(name)]->setShortcut(key);
+    for (const char16_t *paste : {u"actPasteVideoSettings_Avi", u"actPasteVideoSettings_Mpg", u"actPasteAudioSettings",
+                                  u"actPasteAdvancedSettings"})
+        actions[QString::fromUtf16(paste)]->setEnabled(false);
+
+    // One visibility toggle per column that may be hidden.
+    for (int c = 0; c < FileListColumnCount; ++c) {
+        if (c == colActive || c == colFileName)
+            continue;
+        const QString name = u"act"_s + FileListColumnName(c).mid(3) + u"Visible"_s;
+        QAction *a = new QAction(this);
+        a->setObjectName(name);
+        a->setCheckable(true);
+        actions.insert(name, a);
+        connect(a, &QAction::triggered, this, [this, c](bool checked) {
+            m_view->setColumnHidden(c, !checked);
+            m_view->footer()->update();
+        });
+    }
+}
+
+void TFormMain::createMenus()
+{
+    auto add = [this](QMenu *menu, std::initializer_list<const char16_t *> names) {
+        for (const char16_t *n : names) {
+            if (n == nullptr)
+                menu->addSeparator();
+            else
+                menu->addAction(actions.value(QString::fromUtf16(n)));
+        }
+    };
+    auto columnsMenu = [this](const char16_t *name) {
+        auto *m = new QMenu(this);
+        m->setObjectName(QString::fromUtf16(name));
+        for (int c = 0; c < FileListColumnCount; ++c)
+            if (c != colActive && c != colFileName)
+                m->addAction(actions.value(u"act"_s + FileListColumnName(c).mid(3) + u"Visible"_s));
+        connect(m, &QMenu::aboutToShow, this, &TFormMain::InitColVisibleActions);
+        return m;
+    };
+
+    mnuFile = menuBar()->addMenu(QString());
+    mnuFile->setObjectName(u"mnuFile"_s);
+    add(mnuFile, {u"actConvert", nullptr, u"actSaveBat", nullptr, u"actShowOptions", u"actStayOnTop", nullptr,
+                  u"actMinimizeToTray", u"actExit"});
+    mnuView = menuBar()->addMenu(QString());
+    mnuView->setObjectName(u"mnuView"_s);
+    add(mnuView, {u"actShowProgressWindow", u"actShowHideFileInfo", nullptr, u"actShowHideFormErrors", nullptr});
+    mnuColumnsMenu = columnsMenu(u"mnuColumnsMenu");
+    mnuView->addMenu(mnuColumnsMenu);
+    mnuFileList = menuBar()->addMenu(QString());
+    mnuFileList->setObjectName(u"mnuFileList"_s);
+    add(mnuFileList,
+        {u"actAddFiles", u"actAddFolder", u"actRemoveChecked", u"actClearFileList", nullptr, u"actCheckAll",
+         u"actUncheckAll", u"actInvertSelection", u"actCheckSelected", u"actUncheckSelected", nullptr,
+         u"actLoadFileList", u"actSaveFileList", nullptr, u"actExploreDirectory"});
+    mnuEncoder = menuBar()->addMenu(QString());
+    mnuEncoder->setObjectName(u"mnuEncoder"_s);
+    add(mnuEncoder, {u"actLoadProfile",
+                     u"actSaveProfile",
+                     nullptr,
+                     u"actSetDefaultEncoderSettings",
+                     nullptr,
+                     u"actCopyVideoSettings_Avi",
+                     u"actPasteVideoSettings_Avi",
+                     u"actDefaultVideoSettings_Avi",
+                     nullptr,
+                     u"actCopyVideoSettings_Mpg",
+                     u"actPasteVideoSettings_Mpg",
+                     u"actDefaultVideoSettings_Mpg",
+                     nullptr,
+                     u"actCopyAudioSettings",
+                     u"actPasteAudioSettings",
+                     u"actDefaultAudioSettings",
+                     nullptr,
+                     u"actCopyAdvancedSettings",
+                     u"actPasteAdvancedSettings",
+                     u"actDefaultAdvancedSettings",
+                     nullptr,
+                     u"actShowCmdLine",
+                     nullptr,
+                     u"actToolsInfo"});
+    mnuHelp = menuBar()->addMenu(QString());
+    mnuHelp->setObjectName(u"mnuHelp"_s);
+    add(mnuHelp, {u"actHelp", nullptr, u"actGoToHomePage", u"actGoToDonation", u"actGoToFacebook", u"actGoToTwitter",
+                  nullptr, u"actCheckUpdate", nullptr, u"actAbout"});
+
+    m_gridMenu = new QMenu(this);
+    m_gridMenu->setObjectName(u"popGrid"_s);
+    add(m_gridMenu,
+        {u"actConvert", nullptr, u"actAddFiles", u"actAddFolder", u"actRemoveChecked", u"actClearFileList", nullptr,
+         u"actCheckAll", u"actUncheckAll", u"actInvertSelection", u"actCheckSelected", u"actUncheckSelected", nullptr,
+         u"actLoadFileList", u"actSaveFileList", nullptr, u"actShowHideFileInfo", u"actExploreDirectory", nullptr});
+    popColumnsSubmenu = columnsMenu(u"popColumnsSubmenu");
+    m_gridMenu->addMenu(popColumnsSubmenu);
+    m_headerMenu = columnsMenu(u"popColumns");
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_view, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { m_gridMenu->popup(m_view->viewport()->mapToGlobal(pos)); });
+    connect(m_view, &TFileListView::headerContextMenuRequested, this,
+            [this](const QPoint &globalPos) { m_headerMenu->popup(globalPos); });
+}
+
+void TFormMain::createToolBar()
+{
+    tbMain = addToolBar(QString());
+    tbMain->setObjectName(u"tbMain"_s);
+    tbMain->setMovable(false);
+    tbMain->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    tbMain->setIconSize(QSize(16, 16));
+    auto button = [this](const char16_t *name, const char16_t *action, QStyle::StandardPixmap icon) {
+        QAction *a = actions.value(QString::fromUtf16(action));
+        auto *b = new QToolButton(tbMain);
+        b->setObjectName(QString::fromUtf16(name));
+        b->setDefaultAction(a);
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        b->setAutoRaise(true);
+        if (a->icon().isNull())
+            a->setIcon(style()->standardIcon(icon));
+        tbMain->addWidget(b);
+        return b;
+    };
+    button(u"btnAdd", u"actAddFiles", QStyle::SP_FileIcon);
+    button(u"btnAddFolder", u"actAddFolder", QStyle::SP_DirOpenIcon);
+    button(u"btnRemove", u"actRemoveChecked", QStyle::SP_TrashIcon);
+    tbMain->addSeparator();
+    button(u"btnConvert", u"actConvert", QStyle::SP_MediaPlay);
+    tbMain->addSeparator();
+    button(u"btnFileInfo", u"actShowHideFileInfo", QStyle::SP_FileDialogInfoView);
+    button(u"btnOptions", u"actShowOptions", QStyle::SP_FileDialogDetailedView);
+    tbMain->addSeparator();
+    QToolButton *home = button(u"btnHomePage", u"actGoToHomePage", QStyle::SP_DirHomeIcon);
+    home->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    tbMain->addSeparator();
+    QToolButton *top = button(u"btnStayOnTop", u"actStayOnTop", QStyle::SP_TitleBarShadeButton);
+    top->setToolButtonStyle(Qt::ToolButtonIconOnly);
+}
+
+void TFormMain::createTray()
+{
+    ti = new QSystemTrayIcon(this);
+    ti->setObjectName(u"ti"_s);
+    ti->setIcon(QApplication::windowIcon().isNull() ? style()->standardIcon(QStyle::SP_MediaPlay)
+                                                    : QApplication::windowIcon());
+    m_trayMenu = new QMenu(this);
+    m_trayMenu->setObjectName(u"popTray"_s);
+    m_trayMenu->addAction(actions.value(u"actShowHideMainWindow"_s));
+    m_trayMenu->addSeparator();
+    m_trayMenu->addAction(actions.value(u"actExit"_s));
+    ti->setContextMenu(m_trayMenu);
+    connect(ti, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger && !isVisible())
+            showHideMainWindow();
+    });
+}
+
+void TFormMain::formCreate(const TFormMainOptions &options)
+{
     setMinimumSize(650, 400);
     resize(998, 712);
-    setWindowTitle(u"Halvex 1.17  [%1-bit]"_s.arg(QT_POINTER_SIZE * 8));
+    m_stayOnTop = false;
+
+    const QString appDir = options.AppDir.isEmpty() ? QCoreApplication::applicationDirPath() : options.AppDir;
+    InitAppParams(m_params, appDir);
+    GetFFmpegExe(m_params);
+    GetMediaInfoDll(m_params);
+    m_params.ScrollProgressToBottom = true;
+    ti->setToolTip(u"Halvex"_s);
+    setWindowCaption(AppCaption());
+
+    TInitLangInput lang;
+    lang.LangDir = m_params.LangDir;
+    lang.LanguageIni = m_params.LanguageIni;
+    lang.UseSystemLanguage = !options.LoadSettings || CheckIniFile(m_params.IniName);
+    if (options.LoadSettings && !lang.UseSystemLanguage)
+        lang.SavedLanguageIni = IniFile(m_params.IniName).readString(u"MAIN"_s, u"LanguageIni"_s);
+    m_params.LanguageIni = InitLang(m_strings, m_langList, lang);
+
+    PrepareControls();
+    m_updatingControls = true;
+    SetDefaultParams(m_settings, m_strings, m_defaultVideoCodec);
+    m_updatingControls = false;
+    UpdateInitialFolders(m_params.AppDir);
+    QDir().mkpath(m_params.ProfilesDir);
+    if (options.LoadSettings && QFileInfo::exists(m_params.LastProfileFile))
+        LoadProfile(m_params.LastProfileFile, m_settings, m_strings, m_defaultVideoCodec);
+    setAcceptDrops(true);
+    if (options.LoadSettings) {
+        TMainSettings ms = mainSettings();
+        const QSize screen =
+            QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize(1920, 1080);
+        LoadSettingsFromIni(ms, m_params, m_strings, screen);
+        applyMainSettings(ms);
+        if (!m_params.LastDir.isEmpty() && QFileInfo(m_params.LastDir).isDir())
+            UpdateInitialFolders(m_params.LastDir);
+    }
+    SetLang();
+    settingsToControls();
+    InitControls();
+    GetProfiles();
+    if (!options.Arguments.isEmpty()) {
+        const QFileInfo first(options.Arguments.first());
+        if (first.isFile())
+            AddToList(first.absoluteFilePath(), true);
+    }
+    CalcFooter();
+}
+
+void TFormMain::closeEvent(QCloseEvent *event)
+{
+    if (m_closed) {
+        event->accept();
+        return;
+    }
+    m_closed = true;
+    setAcceptDrops(false);
+    if (m_saveOnClose) {
+        SaveSettingsToIni(mainSettings(), m_params); // a failed write stays silent
+        SaveProfile(m_params.LastProfileFile, m_settings, m_strings);
+    }
+    ti->hide();
+    event->accept();
+    // Hidden secondary windows would otherwise keep the program alive.
+    for (const auto &[w, hideWithMain] : std::as_const(m_secondaryWindows))
+        if (w)
+            w->close();
+}
+
+void TFormMain::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange || event->type() == QEvent::ActivationChange)
+        refreshListActions();
+}
+
+void TFormMain::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TFormMain::dropEvent(QDropEvent *event)
+{
+    QStringList paths;
+    const QList<QUrl> urls = event->mimeData()->urls();
+    for (const QUrl &url : urls)
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    event->acceptProposedAction();
+    HandleDroppedPaths(paths);
+}
+
+void TFormMain::setWindowCaption(const QString &caption)
+{
+    setWindowTitle(caption);
+}
+
+void TFormMain::registerSecondaryWindow(QWidget *window, bool hideWithMainWindow)
+{
+    if (!window)
+        return;
+    m_secondaryWindows.append({window, hideWithMainWindow});
+    window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+}
+
+bool TFormMain::hasVisibleSecondaryWindow() const
+{
+    for (const auto &[w, hideWithMain] : m_secondaryWindows)
+        if (w && w->isVisible())
+            return true;
+    return false;
+}
+
+void TFormMain::setStayOnTop(bool on)
+{
+    m_stayOnTop = on;
+    const bool wasVisible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    if (wasVisible)
+        show(); // changing a window flag hides the window
+    if (on)
+        raise();
+    // Secondary windows are switched to normal style and back to stay-on-top, so that they stay
+    // above the main window whichever style it has now.
+    for (const auto &[w, hideWithMain] : std::as_const(m_secondaryWindows)) {
+        if (!w)
+            continue;
+        const bool visible = w->isVisible();
+        w->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+        w->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        if (visible)
+            w->show();
+    }
+    actions[u"actStayOnTop"_s]->setChecked(on);
+}
+
+void TFormMain::showHideMainWindow()
+{
+    if (isVisible()) {
+        for (const auto &[w, hideWithMain] : std::as_const(m_secondaryWindows))
+            if (w && hideWithMain)
+                w->hide();
+        hide();
+        if (QSystemTrayIcon::isSystemTrayAvailable())
+            ti->show();
+    } else {
+        show();
+        raise();
+        activateWindow();
+        ti->hide();
+        if (m_conversionInProgress)
+            Q_EMIT showProgressWindowRequested();
+    }
+    InitControls();
+}
+
+void TFormMain::DisableAll()
+{
+    m_allDisabled = true;
+    tbMain->setEnabled(false);
+    m_view->setEnabled(false);
+    pnMid->setEnabled(false);
+    pnVideo->setEnabled(false);
+    pnAudio->setEnabled(false);
+    pnProfile->setEnabled(false);
+    pnAdvancedSettings->setEnabled(false);
+    for (QAction *a : std::as_const(actions))
+        a->setEnabled(false);
+}
+
+void TFormMain::EnableAll()
+{
+    m_allDisabled = false;
+    tbMain->setEnabled(true);
+    m_view->setEnabled(true);
+    pnMid->setEnabled(true);
+    pnVideo->setEnabled(true);
+    pnAudio->setEnabled(true);
+    pnProfile->setEnabled(true);
+    pnAdvancedSettings->setEnabled(true);
+    for (QAction *a : std::as_const(actions)) {
+        if (!a->objectName().startsWith(u"actPaste"_s))
+            a->setEnabled(true);
+    }
+    InitControls();
+}
+
+void TFormMain::InitControls()
+{
+    const bool wasUpdating = m_updatingControls;
+    m_updatingControls = true;
+    if (m_model->rowCount() == 0)
+        setWindowCaption(AppCaption());
+    refreshListActions();
+    actions[u"actShowHideMainWindow"_s]->setText(isVisible() ? m_strings.Main.actMinimizeToTray
+                                                             : m_strings.Main.actShowMainWindow);
+    applyEnabling();
+    CalcFooter();
+    m_updatingControls = wasUpdating;
 }

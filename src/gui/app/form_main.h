@@ -1,11 +1,279 @@
-// The main window.
+// The main window: menus, tool bar, file list, conversion settings panel, output options and tray.
 #pragma once
 
+#include "core/app/app_params.h"
+#include "core/localization/app_strings.h"
+#include "core/localization/lang_ini_list.h"
+#include "core/persistence/profiles.h"
+#include "core/persistence/settings_file.h"
+#include "core/settings/conversion_settings.h"
+#include "core/settings/enabling.h"
+#include "gui/media/file_list_model.h"
+
+#include <QFutureWatcher>
+#include <QHash>
+#include <QList>
 #include <QMainWindow>
+#include <QPointer>
+#include <QQueue>
+#include <QTimer>
+
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QScrollArea;
+class QSlider;
+class QSpinBox;
+class QSystemTrayIcon;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class TFileListView;
+
+// Everything the main window takes from outside at start-up.
+struct TFormMainOptions {
+    QString AppDir;           // the executable's folder; empty: the running program's folder
+    QStringList Arguments;    // the command line without the program; the first names a file to add
+    bool LoadSettings = true; // read the settings file and the last-session profile
+    bool SaveOnClose = true;  // write them when the window closes
+};
 
 class TFormMain final : public QMainWindow
 {
     Q_OBJECT
 public:
     explicit TFormMain(QWidget *parent = nullptr);
+    explicit TFormMain(const TFormMainOptions &options, QWidget *parent = nullptr);
+    ~TFormMain() override;
+
+    // ---- shared state, read and changed by the other windows and the batch ----
+    TAppParams &appParams() { return m_params; }
+    TAppStrings &strings() { return m_strings; }
+    const TLangIniList &langIniList() const { return m_langList; }
+    // The user's conversion choices; the controls are bound to this record both ways.
+    const TConversionSettings &conversionSettings() const { return m_settings; }
+    void setConversionSettings(const TConversionSettings &s); // then the enabling rules
+    const TEnabling &enabling() const { return m_enabling; }
+    TOutputOptions outputOptions() const;
+    int audioTrackIndex() const; // cbAudioTrackNo
+    int defaultVideoCodec() const { return m_defaultVideoCodec; }
+    void setDefaultVideoCodec(int index) { m_defaultVideoCodec = index; }
+    TFileListModel *fileListModel() const { return m_model; }
+    TFileListView *fileListView() const { return m_view; }
+    TGridLayout gridLayout() const;
+    void applyGridLayout(const TGridLayout &layout);
+    bool updatingControls() const { return m_updatingControls; }
+    bool stayOnTop() const { return m_stayOnTop; }
+    void setConversionInProgress(bool running) { m_conversionInProgress = running; }
+    bool conversionInProgress() const { return m_conversionInProgress; }
+
+    // Secondary windows follow the stay-on-top flag and are hidden with the main window.
+    void registerSecondaryWindow(QWidget *window, bool hideWithMainWindow);
+
+    // ---- operations of the file list ----
+    void AddToList(const QString &fName, bool checked = true);
+    // Queues files to be added in this order; rows appear over the next turns of the event loop.
+    void AddFiles(const QStringList &paths);
+    void AddFolder(const QString &dir);
+    void LoadFileList(const QString &lstFile);
+    bool SaveFileList(const QString &lstFile) const;
+    void HandleDroppedPaths(QStringList paths);
+    bool IsFileOnList(const QString &fName) const;
+    TGridInfo GetGridInfo() const;
+    int GetNgCheckedCount() const;
+    bool IsValidRowIndex(int row) const;
+    QString GetNgDirectory(int row) const;
+    QString GetNgShortFileName(int row) const;
+    QString GetNgFullFileName(int row) const;
+    int selectedRow() const; // the row of the current cell, -1 when none
+    void RenumNg();
+    void CalcFooter();
+    QStringList footerTexts() const;
+    void UpdateInitialFolders(const QString &dir);
+    QString initialFolder() const { return m_initialFolder; }
+    // True while files wait to be added or analysed.
+    bool isAddingFiles() const;
+    // The analysis of added files, run in worker threads with a copy of the parameters.
+    using TFileAnalyser =
+        std::function<bool(const QString &file, TFileAnalysis mode, TVideoFileInfo &vfi, TAppParams &p)>;
+    void setFileAnalyser(TFileAnalyser analyser) { m_analyser = std::move(analyser); }
+    // The FFmpeg analysis behind the audio-track list of the selected file.
+    using TFFmpegAnalyser = std::function<bool(const QString &file, TVideoFileInfo &vfi, TAppParams &p)>;
+    void setFFmpegAnalyser(TFFmpegAnalyser analyser) { m_ffmpegAnalyser = std::move(analyser); }
+
+    // ---- controls ----
+    void InitControls();
+    void DisableAll();
+    void EnableAll();
+    void SetLang();
+    void GetProfiles();
+    void LoadProfileFile(const QString &fileName); // a profile chosen by the user, then the rules
+    bool SaveProfileFile(const QString &fileName); // reports a failure to the user
+    // Copies the main window's stored state into the settings record (and back).
+    TMainSettings mainSettings() const;
+    void applyMainSettings(const TMainSettings &ms);
+
+    // ---- hooks for the windows built elsewhere; the actions emit these ----
+Q_SIGNALS:
+    void convertRequested();
+    void saveBatRequested();
+    void showCmdLineRequested();
+    void showHideFileInfoRequested();
+    void showProgressWindowRequested();
+    void showHideFormErrorsRequested();
+    void showOptionsRequested();
+    void toolsInfoRequested();
+    void checkUpdateRequested();
+    void aboutRequested();
+    // The selection settled on a row (200 ms after it last changed); -1 when no valid row.
+    void selectedRowSettled(int row);
+    // After the main window's own SetLang, for the other windows' SetLang.
+    void languageChanged();
+    // Adding and analysing files went idle.
+    void filesAdded();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    struct TAddJob;
+    void formCreate(const TFormMainOptions &options);
+    void createActions();
+    void createMenus();
+    void createToolBar();
+    void createFileList();
+    QWidget *createVideoPanel();
+    QWidget *createAudioPanel();
+    QWidget *createAdvancedPanel();
+    QWidget *createOutputPanel();
+    void createSettingsPanel();
+    void createTray();
+    void connectSettingsControls();
+    void PrepareControls();
+    void settingsToControls();
+    void applyEnabling();
+    void InitColVisibleActions();
+    void refreshListActions();
+    void scheduleRefresh();
+    void processAddQueue();
+    void startAnalysis();
+    void onSelectionTimer();
+    void UpdateCbAudioTrackNo(int row);
+    void setWindowCaption(const QString &caption);
+    void setStayOnTop(bool on);
+    void showHideMainWindow();
+    void setAuto(QComboBox *combo, int index);
+    QAction *makeAction(const char16_t *name, const QKeySequence &shortcut = {});
+    bool hasVisibleSecondaryWindow() const;
+
+    // state
+    TAppParams m_params;
+    TAppStrings m_strings;
+    TLangIniList m_langList;
+    TConversionSettings m_settings;
+    TEnabling m_enabling;
+    QList<TProfileInfo> m_profiles;
+    QStringList m_resolutionPresets;
+    int m_defaultVideoCodec = vcXvid;
+    bool m_updatingControls = false;
+    bool m_stayOnTop = false;
+    bool m_conversionInProgress = false;
+    bool m_allDisabled = false;
+    bool m_saveOnClose = true;
+    bool m_closed = false;
+    bool m_refreshPending = false;
+    QString m_initialFolder;
+    QString m_addFilesFilter;
+    int m_lastSelectedRow = -1;
+    QTimer m_selectionTimer;
+    QList<QPair<QPointer<QWidget>, bool>> m_secondaryWindows;
+
+    // adding: a queue of jobs, each either paths or a folder being scanned in a worker thread
+    QQueue<TAddJob *> m_addQueue;
+    bool m_addScheduled = false;
+    QList<QPair<quint64, QString>> m_toAnalyse;
+    bool m_analysisScheduled = false;
+    int m_analysesRunning = 0;
+    TFileAnalyser m_analyser;
+    TFFmpegAnalyser m_ffmpegAnalyser;
+    quint64 m_audioTrackRequest = 0; // only the newest selection fills the audio-track list
+
+    // widgets
+    TFileListModel *m_model = nullptr;
+    TFileListView *m_view = nullptr;
+    QToolBar *tbMain = nullptr;
+    QSystemTrayIcon *ti = nullptr;
+    QMenu *m_trayMenu = nullptr;
+    QMenu *mnuFile = nullptr, *mnuView = nullptr, *mnuFileList = nullptr, *mnuEncoder = nullptr, *mnuHelp = nullptr,
+          *mnuColumnsMenu = nullptr, *popColumnsSubmenu = nullptr, *m_headerMenu = nullptr, *m_gridMenu = nullptr;
+    QWidget *fpConversionSettings = nullptr;
+    QToolButton *m_flipButton = nullptr;
+    QWidget *m_settingsBody = nullptr;
+    QWidget *pnMid = nullptr;
+    QWidget *pnVideo = nullptr, *pnAudio = nullptr, *pnProfile = nullptr;
+    QScrollArea *pnAdvancedSettings = nullptr;
+    QTabWidget *pcVideoFormat = nullptr;
+
+public:
+    // Actions and controls by their names; tests and other windows find them by objectName too.
+    QHash<QString, QAction *> actions;
+    QAction *action(const QString &name) const { return actions.value(name); }
+
+private:
+    QComboBox *cbAviVideoCodec, *cbAviVideoThreads, *cbAviVideoBitrate, *cbAviVideoFPS, *cbAviVideoAspect;
+    QCheckBox *chAviVideo2Pass, *chAviVideoDontCopy;
+    QLabel *lblAviVideoCodec, *lblAviVideoThreads, *lblAviVideoBitrate, *lblAviVideoBitrateUnit, *lblAviVideoFPS,
+        *lblAviVideoAspect;
+    QComboBox *cbMpgVideo, *cbMpegVersion, *cbMpgVideoBitrate, *cbMpgVideoFPS;
+    QCheckBox *chMpgVideo2Pass, *chMpgVideoDontCopy;
+    QLabel *lblMpgVideo, *lblMpgInfo, *lblMpegVersion, *lblMpgVideoBitrate, *lblMpgVideoBitrateUnit, *lblMpgVideoFPS;
+    QComboBox *cbAudioCodec, *cbAudioBitrate, *cbAudioSampling, *cbAudioChannels;
+    QLabel *lblAudioCodec, *lblAudioBitrate, *lblAudioBitrateUnit, *lblAudioSampling, *lblAudioSamplingUnit,
+        *lblAudioChannels, *lblAudioVolumeInfo, *lblAudioVolume;
+    QPushButton *btnAudioBitrateInfo;
+    QSlider *tbAudioVolume;
+    QCheckBox *chAudioDontCopy;
+    QLabel *lblProfile;
+    QComboBox *cbProfileNew;
+    QGroupBox *gbCropping, *gbResolution;
+    QSpinBox *spedCropTop, *spedCropBottom, *spedCropLeft, *spedCropRight, *spedResWidth, *spedResHeight;
+    QLabel *lblCropTop, *lblCropBottom, *lblCropLeft, *lblCropRight, *lblResWidth, *lblResHeight, *lblResX;
+    QComboBox *cbResolution;
+    QCheckBox *chBrightness, *chSaturation, *chFlipHorizontal, *chFlipVertical, *chRotate, *chNegative,
+        *chConvertColors;
+    QSlider *tbBrightness, *tbSaturation;
+    QLabel *lblBrightness, *lblSaturation;
+    QComboBox *cbRotate, *cbConvertColors;
+    QLabel *lblFFmpegParams;
+    QPlainTextEdit *meParams;
+    QPushButton *btnFFmpegParamsInfo;
+    QLabel *lblAudioTrackNo;
+    QComboBox *cbAudioTrackNo;
+    QCheckBox *chVideoFourcc;
+    QLabel *lblVideoFourcc;
+    QComboBox *cbVideoTag;
+    QPushButton *btnVideoTagInfo;
+    QLabel *lblInterlacing;
+    QComboBox *cbInterlacing;
+    QToolButton *sbtnVideoSettings, *sbtnAudioSettings, *sbtnAdvancedSettings;
+    QLabel *lblHeader_Video, *lblHeader_Audio, *lblHeader_Advanced;
+    QLabel *lblIfOutputExists, *lblAfterConversion;
+    QComboBox *cbOutputExists, *cbAfterConversion;
+    QCheckBox *chKeepDates;
+    QGroupBox *gbOutputDir;
+    QRadioButton *rbOutDirIsInDir, *rbOutDir;
+    QLineEdit *edOutDir;
+    QPushButton *btnBrowseOutDir, *btnExploreOutDir;
 };

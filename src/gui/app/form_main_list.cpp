@@ -1,0 +1,525 @@
+// The main window's file list: actions, adding files, the footer and the selection follow-up.
+#include "gui/app/form_main.h"
+
+#include "gui/media/file_list_view.h"
+#include "gui/media/file_sources.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMessageBox>
+#include <QThreadPool>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QtConcurrent>
+
+using namespace Qt::StringLiterals;
+
+// A piece of work for the add queue: paths to add, or a folder whose scan runs in a worker thread.
+struct TFormMain::TAddJob {
+    QStringList paths;
+    qsizetype next = 0;
+    QFutureWatcher<QStringList> *scan = nullptr; // set while a folder is being scanned
+    bool fromFolder = false;                     // unsupported entries are dropped before adding
+    ~TAddJob() { delete scan; }
+};
+
+namespace {
+// Rows added per turn of the event loop: the window stays responsive during big adds.
+constexpr int kAddSlice = 200;
+// Files analysed by one worker task; results arrive per file.
+constexpr int kAnalysisBatch = 64;
+} // namespace
+
+void TFormMain::createFileList()
+{
+    m_view = new TFileListView(this);
+    m_view->setModel(m_model);
+    for (int c = 0; c < FileListColumnCount; ++c)
+        m_view->setColumnHidden(c, !FileListColumnVisibleByDefault(c));
+    QHeaderView *h = m_view->horizontalHeader();
+    h->resizeSection(colNo, 40);
+    h->resizeSection(colActive, 24);
+    h->resizeSection(colIcon, 24);
+    h->resizeSection(colFileName, 220);
+    h->resizeSection(colDirectory, 200);
+    h->resizeSection(colSize, 90);
+    h->resizeSection(colDuration, 70);
+    h->resizeSection(colVideo, 200);
+    h->resizeSection(colAudio, 200);
+    h->resizeSection(colStatus, 90);
+
+    auto &acts = actions;
+    auto act = [&acts](const char16_t *n) { return acts.value(QString::fromUtf16(n)); };
+    connect(act(u"actAddFiles"), &QAction::triggered, this, [this] {
+        const QStringList files = QFileDialog::getOpenFileNames(this, QString(), m_initialFolder, m_addFilesFilter);
+        if (files.isEmpty())
+            return;
+        UpdateInitialFolders(QFileInfo(files.first()).absolutePath());
+        AddFiles(files);
+    });
+    connect(act(u"actAddFolder"), &QAction::triggered, this, [this] {
+        const QString dir = QFileDialog::getExistingDirectory(this, QString(), m_initialFolder);
+        if (dir.isEmpty())
+            return;
+        UpdateInitialFolders(dir);
+        AddFolder(dir);
+    });
+    connect(act(u"actRemoveChecked"), &QAction::triggered, this, [this] {
+        m_model->removeChecked();
+        InitControls();
+    });
+    connect(act(u"actClearFileList"), &QAction::triggered, this, [this] {
+        m_model->clear();
+        InitControls();
+    });
+    connect(act(u"actCheckAll"), &QAction::triggered, this, [this] { m_model->setAllChecked(true); });
+    connect(act(u"actUncheckAll"), &QAction::triggered, this, [this] { m_model->setAllChecked(false); });
+    connect(act(u"actInvertSelection"), &QAction::triggered, this, [this] { m_model->invertChecked(); });
+    connect(act(u"actCheckSelected"), &QAction::triggered, this,
+            [this] { m_model->setChecked(m_view->selectedRowIndexes(), true); });
+    connect(act(u"actUncheckSelected"), &QAction::triggered, this,
+            [this] { m_model->setChecked(m_view->selectedRowIndexes(), false); });
+    connect(act(u"actLoadFileList"), &QAction::triggered, this, [this] {
+        const QString file = QFileDialog::getOpenFileName(this, QString(), m_initialFolder,
+                                                          m_strings.Main.dlgOpenFileList_Filter + u" (*.lst)"_s);
+        if (file.isEmpty())
+            return;
+        UpdateInitialFolders(QFileInfo(file).absolutePath());
+        LoadFileList(file);
+    });
+    connect(act(u"actSaveFileList"), &QAction::triggered, this, [this] {
+        QFileDialog dlg(this, QString(), m_initialFolder, m_strings.Main.dlgSaveFileList_Filter + u" (*.lst)"_s);
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setDefaultSuffix(u"lst"_s);
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+            return;
+        const QString file = dlg.selectedFiles().first();
+        if (!SaveFileList(file))
+            QMessageBox::warning(this, u"Halvex"_s, FormatLangStr(u"Unable to write to %s"_s, file));
+    });
+    connect(act(u"actExploreDirectory"), &QAction::triggered, this, [this] {
+        const int row = selectedRow();
+        if (!IsValidRowIndex(row))
+            return;
+        const QString dir = GetNgDirectory(row);
+        if (!QFileInfo(dir).isDir()) {
+            QMessageBox::warning(this, u"Warning"_s, u"Directory \""_s + dir + u"\" does not exists!"_s);
+            return;
+        }
+        QDesktopServices::openUrl(QUrl::fromLocalFile(dir));
+    });
+
+    connect(m_model, &TFileListModel::checkedChanged, this, &TFormMain::scheduleRefresh);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &TFormMain::scheduleRefresh);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &TFormMain::scheduleRefresh);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &TFormMain::scheduleRefresh);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &TFormMain::scheduleRefresh);
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TFormMain::scheduleRefresh);
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                m_lastSelectedRow = current.isValid() ? current.row() : -1;
+                m_selectionTimer.start();
+            });
+    connect(m_view, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        if (index.column() != colIcon || !m_params.OpenFileAfterIconClick)
+            return;
+        const QString file = GetNgFullFileName(index.row());
+        if (QFileInfo(file).isFile())
+            QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    });
+    connect(m_view, &TFileListView::filesDropped, this, &TFormMain::HandleDroppedPaths);
+}
+
+void TFormMain::scheduleRefresh()
+{
+    // Many changes in one turn of the event loop (a slice of added rows, a bulk check) cost one
+    // recount of the list and one footer pass.
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_refreshPending = false;
+        if (!m_allDisabled)
+            InitControls();
+        else
+            CalcFooter();
+    });
+}
+
+void TFormMain::refreshListActions()
+{
+    if (m_allDisabled)
+        return;
+    const TGridInfo gi = GetGridInfo();
+    auto set = [this](const char16_t *name, bool on) { actions[QString::fromUtf16(name)]->setEnabled(on); };
+    const bool rows = gi.RowCount > 0;
+    set(u"actSaveFileList", rows);
+    set(u"actClearFileList", rows);
+    set(u"actShowHideFileInfo", rows);
+    set(u"actInvertSelection", rows);
+    set(u"actUncheckSelected", gi.SelectedCheckedCount > 0);
+    set(u"actCheckSelected", gi.SelectedUncheckedCount > 0);
+    set(u"actSaveBat", gi.CheckedCount > 0);
+    set(u"actConvert", gi.CheckedCount > 0);
+    set(u"actRemoveChecked", gi.CheckedCount > 0);
+    set(u"actCheckAll", rows && gi.CheckedCount < gi.RowCount);
+    set(u"actUncheckAll", gi.RowCount >= 1 && gi.RowCount != gi.UncheckedCount);
+    const int row = selectedRow();
+    const bool valid = IsValidRowIndex(row) && m_view->selectionModel()->isRowSelected(row, {});
+    set(u"actExploreDirectory", valid);
+    actions[u"actExploreDirectory"_s]->setText(
+        FormatLangStr(m_strings.Main.actExploreDirectory, valid ? GetNgDirectory(row) : QString()));
+}
+
+TGridInfo TFormMain::GetGridInfo() const
+{
+    TGridInfo gi;
+    gi.RowCount = m_model->rowCount();
+    gi.CheckedCount = m_model->checkedCount();
+    gi.UncheckedCount = gi.RowCount - gi.CheckedCount;
+    const QList<int> selected = m_view->selectedRowIndexes();
+    gi.SelectedCount = int(selected.size());
+    for (int r : selected) {
+        if (m_model->row(r).Checked)
+            ++gi.SelectedCheckedCount;
+        else
+            ++gi.SelectedUncheckedCount;
+    }
+    return gi;
+}
+
+int TFormMain::GetNgCheckedCount() const
+{
+    return m_model->checkedCount();
+}
+
+bool TFormMain::IsValidRowIndex(int row) const
+{
+    return m_model->isValidRowIndex(row);
+}
+
+QString TFormMain::GetNgDirectory(int row) const
+{
+    return m_model->directory(row);
+}
+
+QString TFormMain::GetNgShortFileName(int row) const
+{
+    return m_model->shortFileName(row);
+}
+
+QString TFormMain::GetNgFullFileName(int row) const
+{
+    return m_model->fullFileName(row);
+}
+
+int TFormMain::selectedRow() const
+{
+    const QModelIndex current = m_view->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void TFormMain::RenumNg()
+{
+    m_model->renumber();
+}
+
+void TFormMain::CalcFooter()
+{
+    m_view->footer()->setTexts(CalcFooterTexts(m_model->rows(), m_strings));
+}
+
+QStringList TFormMain::footerTexts() const
+{
+    return m_view->footer()->texts();
+}
+
+void TFormMain::UpdateInitialFolders(const QString &dir)
+{
+    m_initialFolder = dir;
+    m_params.LastDir = dir;
+}
+
+bool TFormMain::IsFileOnList(const QString &fName) const
+{
+    return m_model->isFileOnList(fName);
+}
+
+void TFormMain::AddToList(const QString &fName, bool checked)
+{
+    if (!IsSupportedFileExt(fName))
+        return;
+    const QFileInfo info(fName);
+    const QString full = info.absoluteFilePath();
+    if (!info.isFile() || IsFileOnList(full))
+        return;
+    const quint64 id = m_model->appendFile(full, info.size(), checked);
+    if (m_params.FileAnalysis != TFileAnalysis::faNone && m_analyser) {
+        m_toAnalyse.append({id, full});
+        if (!m_analysisScheduled) {
+            m_analysisScheduled = true;
+            QTimer::singleShot(0, this, &TFormMain::startAnalysis);
+        }
+    }
+    m_initialFolder = info.absolutePath();
+    scheduleRefresh();
+}
+
+void TFormMain::startAnalysis()
+{
+    m_analysisScheduled = false;
+    // Each task analyses a batch with its own copy of the parameters (the lookup stores tool paths).
+    while (!m_toAnalyse.isEmpty()) {
+        const QList<QPair<quint64, QString>> batch = m_toAnalyse.mid(0, kAnalysisBatch);
+        m_toAnalyse.remove(0, batch.size());
+        auto *watcher = new QFutureWatcher<QPair<quint64, TVideoFileInfo>>(this);
+        const TAppParams params = m_params;
+        const TFileAnalysis mode = m_params.FileAnalysis;
+        const TFileAnalyser analyser = m_analyser;
+        ++m_analysesRunning;
+        connect(watcher, &QFutureWatcherBase::resultReadyAt, this, [this, watcher](int i) {
+            const auto result = watcher->resultAt(i);
+            m_model->setFileInfo(result.first, result.second);
+        });
+        connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+            watcher->deleteLater();
+            --m_analysesRunning;
+            if (!isAddingFiles())
+                Q_EMIT filesAdded();
+        });
+        watcher->setFuture(
+            QtConcurrent::run([batch, params, mode, analyser](QPromise<QPair<quint64, TVideoFileInfo>> &promise) {
+                for (const auto &[id, path] : batch) {
+                    if (promise.isCanceled())
+                        return;
+                    TVideoFileInfo vfi;
+                    TAppParams p = params;
+                    if (analyser(path, mode, vfi, p))
+                        promise.addResult(qMakePair(id, vfi));
+                }
+            }));
+    }
+}
+
+bool TFormMain::isAddingFiles() const
+{
+    return !m_addQueue.isEmpty() || m_addScheduled || !m_toAnalyse.isEmpty() || m_analysisScheduled ||
+           m_analysesRunning > 0;
+}
+
+void TFormMain::AddFiles(const QStringList &paths)
+{
+    auto *job = new TAddJob;
+    job->paths = paths;
+    m_addQueue.enqueue(job);
+    processAddQueue();
+}
+
+void TFormMain::AddFolder(const QString &dir)
+{
+    auto *job = new TAddJob;
+    job->fromFolder = true;
+    job->scan = new QFutureWatcher<QStringList>;
+    connect(job->scan, &QFutureWatcherBase::finished, this, [this, job] {
+        job->paths = job->scan->result();
+        job->scan->deleteLater();
+        job->scan = nullptr;
+        processAddQueue();
+    });
+    job->scan->setFuture(QtConcurrent::run([dir] { return ScanFolder(dir, 20); }));
+    m_addQueue.enqueue(job);
+}
+
+void TFormMain::processAddQueue()
+{
+    if (m_addScheduled)
+        return;
+    int budget = kAddSlice;
+    while (!m_addQueue.isEmpty() && budget > 0) {
+        TAddJob *job = m_addQueue.head();
+        if (job->scan)
+            return; // later jobs wait, so that rows keep the order in which they were asked for
+        while (job->next < job->paths.size() && budget > 0) {
+            const QString &path = job->paths.at(job->next++);
+            if (job->fromFolder && !IsSupportedFileExt(path))
+                continue;
+            AddToList(path, true);
+            --budget;
+        }
+        if (job->next >= job->paths.size())
+            delete m_addQueue.dequeue();
+    }
+    if (!m_addQueue.isEmpty() && !m_addQueue.head()->scan) {
+        m_addScheduled = true;
+        QTimer::singleShot(0, this, [this] {
+            m_addScheduled = false;
+            processAddQueue();
+        });
+        if (m_model->rowCount() > 0)
+            m_view->scrollToBottom();
+        return;
+    }
+    if (m_addQueue.isEmpty()) {
+        RenumNg();
+        CalcFooter();
+        if (!isAddingFiles())
+            Q_EMIT filesAdded();
+    }
+}
+
+void TFormMain::LoadFileList(const QString &lstFile)
+{
+    bool ok = false;
+    const QStringList paths = ReadListFile(lstFile, &ok);
+    if (!ok) {
+        QMessageBox::warning(this, u"Halvex"_s,
+                             QFile(lstFile).exists() ? u"Cannot read %1"_s.arg(lstFile)
+                                                     : u"File not found: %1"_s.arg(lstFile));
+        return;
+    }
+    AddFiles(paths);
+}
+
+bool TFormMain::SaveFileList(const QString &lstFile) const
+{
+    QStringList paths;
+    paths.reserve(m_model->rowCount());
+    for (int r = 0; r < m_model->rowCount(); ++r)
+        paths << m_model->fullFileName(r);
+    return WriteListFile(lstFile, paths);
+}
+
+void TFormMain::HandleDroppedPaths(QStringList paths)
+{
+    SortPathsNoCase(paths);
+    for (const QString &path : std::as_const(paths)) {
+        const QFileInfo info(path);
+        if (info.suffix().compare(u"lst"_s, Qt::CaseInsensitive) == 0) {
+            LoadFileList(path);
+        } else if (info.isDir() && m_params.DragAcceptDirectories) {
+            UpdateInitialFolders(info.absoluteFilePath());
+            AddFolder(info.absoluteFilePath());
+        } else {
+            AddFiles({path});
+            UpdateInitialFolders(info.absolutePath());
+        }
+    }
+}
+
+void TFormMain::InitColVisibleActions()
+{
+    if (m_updatingControls)
+        return;
+    for (int c = 0; c < FileListColumnCount; ++c) {
+        QAction *a = actions.value(u"act"_s + FileListColumnName(c).mid(3) + u"Visible"_s);
+        if (a)
+            a->setChecked(!m_view->isColumnHidden(c));
+    }
+}
+
+void TFormMain::onSelectionTimer()
+{
+    const int row = m_lastSelectedRow;
+    setWindowCaption(AppCaption());
+    if (!IsValidRowIndex(row)) {
+        Q_EMIT selectedRowSettled(-1);
+        return;
+    }
+    setWindowCaption(AppCaption() + u" - "_s + GetNgFullFileName(row));
+    UpdateCbAudioTrackNo(row);
+    Q_EMIT selectedRowSettled(row);
+}
+
+TGridLayout TFormMain::gridLayout() const
+{
+    TGridLayout g;
+    const QHeaderView *h = m_view->horizontalHeader();
+    g.FontName = m_view->font().family();
+    g.FontSize = m_view->font().pointSize();
+    g.RowHeight = m_view->verticalHeader()->defaultSectionSize();
+    g.GridLines = m_view->showGrid();
+    g.RowIndicator = m_view->verticalHeader()->isVisible();
+    g.Footer = m_view->isFooterVisible();
+    g.AllowRowMoving = m_view->dragEnabled();
+    g.AllowColumnMoving = h->sectionsMovable();
+    for (int c = 0; c < FileListColumnCount && c < GridColumnCount; ++c) {
+        g.Columns[c].Width = h->sectionSize(c) > 0 ? h->sectionSize(c) : g.Columns[c].Width;
+        g.Columns[c].Position = h->visualIndex(c);
+        g.Columns[c].Visible = !h->isSectionHidden(c);
+    }
+    return g;
+}
+
+void TFormMain::applyGridLayout(const TGridLayout &g)
+{
+    QHeaderView *h = m_view->horizontalHeader();
+    if (!g.FontName.isEmpty() || g.FontSize > 0) {
+        QFont f = m_view->font();
+        if (!g.FontName.isEmpty())
+            f.setFamily(g.FontName);
+        if (g.FontSize > 0)
+            f.setPointSize(g.FontSize);
+        m_view->setFont(f);
+    }
+    m_view->verticalHeader()->setDefaultSectionSize(qMax(12, g.RowHeight));
+    h->setFixedHeight(g.HeaderHeight());
+    m_view->setShowGrid(g.GridLines);
+    m_view->verticalHeader()->setVisible(g.RowIndicator);
+    m_view->setFooterVisible(g.Footer);
+    m_view->setDragEnabled(g.AllowRowMoving);
+    h->setSectionsMovable(g.AllowColumnMoving);
+    const QList<int> order = g.VisualOrder();
+    for (int visual = 0; visual < order.size(); ++visual) {
+        const int logical = order.at(visual);
+        const int from = h->visualIndex(logical);
+        if (from != visual)
+            h->moveSection(from, visual);
+    }
+    for (int c = 0; c < FileListColumnCount && c < GridColumnCount; ++c) {
+        if (g.Columns[c].Width > 0)
+            h->resizeSection(c, g.Columns[c].Width);
+        const bool alwaysVisible = c == colActive || c == colFileName;
+        m_view->setColumnHidden(c, !alwaysVisible && !g.Columns[c].Visible);
+    }
+}
+
+void TFormMain::UpdateCbAudioTrackNo(int row)
+{
+    if (!IsValidRowIndex(row) || !m_ffmpegAnalyser)
+        return;
+    // FFmpeg runs in a worker thread; a later selection makes this result stale.
+    const quint64 request = ++m_audioTrackRequest;
+    const QString file = GetNgFullFileName(row);
+    const TAppParams params = m_params;
+    const TFFmpegAnalyser analyser = m_ffmpegAnalyser;
+    auto *watcher = new QFutureWatcher<TVideoFileInfo>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, request] {
+        watcher->deleteLater();
+        if (request != m_audioTrackRequest)
+            return;
+        const TVideoFileInfo vfi = watcher->result();
+        const bool wasUpdating = m_updatingControls;
+        m_updatingControls = true;
+        QComboBox *cb = findChild<QComboBox *>(u"cbAudioTrackNo"_s);
+        const int remembered = cb->currentIndex();
+        const QStringList items = AudioTrackItems(vfi, m_strings);
+        {
+            const QSignalBlocker block(cb);
+            cb->clear();
+            cb->addItems(items);
+            cb->setCurrentIndex(ReselectAudioTrack(remembered, int(items.size())));
+        }
+        m_updatingControls = wasUpdating;
+    });
+    watcher->setFuture(QtConcurrent::run([file, params, analyser] {
+        TVideoFileInfo vfi;
+        TAppParams p = params;
+        analyser(file, vfi, p);
+        return vfi;
+    }));
+}

@@ -1,0 +1,158 @@
+// The file list: one row per input file with the analysis results spread over its columns.
+#pragma once
+
+#include "core/media/video_file_info.h"
+
+#include <QAbstractTableModel>
+#include <QFileIconProvider>
+#include <QHash>
+#include <QIcon>
+#include <QSet>
+#include <QStringList>
+
+class TAppStrings;
+
+enum TFileListColumn : int {
+    colNo,
+    colActive,
+    colIcon,
+    colFileName,
+    colDirectory,
+    colSize,
+    colDuration,
+    colVideo,
+    colVideoCodec,
+    colVideoCodecID,
+    colVideoProfile,
+    colVideoBitrate,
+    colVideoWidth,
+    colVideoHeight,
+    colVideoResolution,
+    colVideoDisplayAspect,
+    colVideoFPS,
+    colVideoBpp,
+    colVideoScanType,
+    colVideoStreamSize,
+    colAudio,
+    colAudioCodec,
+    colAudioCodecID,
+    colAudioProfile,
+    colAudioBitrate,
+    colAudioChannels,
+    colAudioSampling,
+    colAudioStreamSize,
+    colStatus,
+    FileListColumnCount
+};
+
+// The column's own name ("colNo", ...), used for the column actions and the stored grid layout.
+QString FileListColumnName(int column);
+// Visible when the list is first shown.
+bool FileListColumnVisibleByDefault(int column);
+
+// The stored values of one row; what a cell shows is derived from them when it is painted.
+struct TFileListRow {
+    quint64 Id = 0; // stable while rows move, so late analysis results find their row
+    int No = 0;
+    bool Checked = true;
+    QString FileName;
+    QString Directory;
+    qint64 Size = -1;
+    double Duration = 0;
+    QString Video, VideoCodec, VideoCodecID, VideoProfile;
+    qint32 VideoBitrate = 0;
+    int VideoWidth = 0, VideoHeight = 0;
+    QString VideoResolution, VideoDisplayAspect;
+    double VideoFPS = 0, VideoBpp = 0;
+    QString VideoScanType;
+    qint64 VideoStreamSize = 0;
+    QString Audio, AudioCodec, AudioCodecID, AudioProfile;
+    qint32 AudioBitrate = 0;
+    int AudioChannels = 0;
+    qint32 AudioSampling = 0;
+    qint64 AudioStreamSize = 0;
+    QString Status;
+};
+
+// Row, checked and selected counts of the list.
+struct TGridInfo {
+    qint32 RowCount = 0;
+    qint32 CheckedCount = 0;
+    qint32 UncheckedCount = 0;
+    qint32 SelectedCount = 0;
+    qint32 SelectedCheckedCount = 0;
+    qint32 SelectedUncheckedCount = 0;
+};
+inline void InitGridInfo(TGridInfo &gi)
+{
+    gi = TGridInfo{};
+}
+
+// Fills the analysis columns of a row from a file's analysis (the first video and audio stream).
+void FillRowFromFileInfo(TFileListRow &row, const TVideoFileInfo &vfi, const TAppStrings &strings);
+
+// The footer texts of the columns that have one (empty for the others), over the checked rows.
+QStringList CalcFooterTexts(const QList<TFileListRow> &rows, const TAppStrings &strings);
+
+class TFileListModel final : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    explicit TFileListModel(const TAppStrings &strings, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    void sort(int column, Qt::SortOrder order) override;
+    Qt::DropActions supportedDropActions() const override;
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+
+    const TFileListRow &row(int r) const { return m_rows.at(r); }
+    const QList<TFileListRow> &rows() const { return m_rows; }
+    int checkedCount() const { return m_checkedCount; }
+    bool isValidRowIndex(int r) const { return r >= 0 && r < m_rows.size(); }
+    int rowOfId(quint64 id) const; // -1 when the row is gone
+
+    // Appends a row for an existing file and returns its id; the caller has checked the rest.
+    quint64 appendFile(const QString &fullPath, qint64 size, bool checked);
+    bool isFileOnList(const QString &fullPath) const;
+    void setFileInfo(quint64 id, const TVideoFileInfo &vfi);
+    void setStatus(int r, const QString &status);
+    QString fullFileName(int r) const;
+    QString directory(int r) const;
+    QString shortFileName(int r) const;
+
+    void setChecked(const QList<int> &rowsToSet, bool checked);
+    void setAllChecked(bool checked);
+    void invertChecked();
+    void removeChecked();
+    void clear();
+    void renumber();
+    void moveRowsTo(QList<int> rowsToMove, int destination);
+
+    // Header texts and the "Ready" status of new rows follow the language.
+    void retranslate();
+
+Q_SIGNALS:
+    void checkedChanged();
+
+private:
+    QVariant displayText(const TFileListRow &r, int column) const;
+    QVariant sortKey(const TFileListRow &r, int column) const;
+    void rebuildIndex();
+    // File names differ by case on this system: folding case would refuse a second, different file.
+    static QString pathKey(const QString &fullPath) { return fullPath; }
+
+    const TAppStrings &m_strings;
+    QList<TFileListRow> m_rows;
+    QSet<QString> m_paths;         // full paths, for the duplicate test
+    QHash<quint64, int> m_rowOfId; // rebuilt after moves and removals
+    quint64 m_nextId = 1;
+    int m_checkedCount = 0;
+    QFileIconProvider m_iconProvider;
+    mutable QHash<QString, QIcon> m_iconOfSuffix; // the shell gives one icon per file type
+};

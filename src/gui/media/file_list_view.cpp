@@ -1,0 +1,176 @@
+#include "gui/media/file_list_view.h"
+
+#include "gui/media/file_list_model.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+TFileListFooter::TFileListFooter(QHeaderView *header, QWidget *parent)
+    : QWidget(parent)
+    , m_header(header)
+{
+    setObjectName(u"ngFooter"_s);
+    connect(header, &QHeaderView::sectionResized, this, qOverload<>(&QWidget::update));
+    connect(header, &QHeaderView::sectionMoved, this, qOverload<>(&QWidget::update));
+    connect(header, &QHeaderView::geometriesChanged, this, qOverload<>(&QWidget::update));
+}
+
+void TFileListFooter::setTexts(const QStringList &texts)
+{
+    if (texts == m_texts)
+        return;
+    m_texts = texts;
+    update();
+}
+
+QSize TFileListFooter::sizeHint() const
+{
+    return {100, fontMetrics().height() + 8};
+}
+
+void TFileListFooter::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), palette().color(QPalette::Button));
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawLine(rect().topLeft(), rect().topRight());
+    p.setPen(palette().color(QPalette::ButtonText));
+    const int offset = m_header->geometry().left();
+    for (int logical = 0; logical < m_texts.size(); ++logical) {
+        if (m_texts.at(logical).isEmpty() || m_header->isSectionHidden(logical))
+            continue;
+        const int x = m_header->sectionViewportPosition(logical) + offset;
+        const QRect cell(x + 3, 0, m_header->sectionSize(logical) - 6, height());
+        p.drawText(cell, Qt::AlignCenter | Qt::TextSingleLine,
+                   p.fontMetrics().elidedText(m_texts.at(logical), Qt::ElideRight, cell.width()));
+    }
+}
+
+TFileListView::TFileListView(QWidget *parent)
+    : QTableView(parent)
+    , m_footer(new TFileListFooter(horizontalHeader(), this))
+{
+    setObjectName(u"ng"_s);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSortingEnabled(false); // sorting is started by a header click, see below
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDropIndicatorShown(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDefaultDropAction(Qt::MoveAction);
+    setWordWrap(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    verticalHeader()->setDefaultSectionSize(20);
+    verticalHeader()->setMinimumSectionSize(12);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setFixedWidth(14);
+    horizontalHeader()->setSectionsMovable(true);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSortIndicatorShown(false);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(horizontalHeader(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { Q_EMIT headerContextMenuRequested(horizontalHeader()->mapToGlobal(pos)); });
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int logical) {
+        if (logical == colIcon || !model())
+            return;
+        // A second click on the same column reverses the order.
+        QHeaderView *h = horizontalHeader();
+        const Qt::SortOrder order =
+            h->sortIndicatorSection() == logical && h->sortIndicatorOrder() == Qt::AscendingOrder ? Qt::DescendingOrder
+                                                                                                  : Qt::AscendingOrder;
+        h->setSortIndicator(logical, order);
+        model()->sort(logical, order);
+    });
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
+}
+
+void TFileListView::setFooterVisible(bool visible)
+{
+    m_footerVisible = visible;
+    m_footer->setVisible(visible);
+    updateGeometries();
+}
+
+QList<int> TFileListView::selectedRowIndexes() const
+{
+    QList<int> rows;
+    if (!selectionModel())
+        return rows;
+    const QModelIndexList sel = selectionModel()->selectedRows();
+    rows.reserve(sel.size());
+    for (const QModelIndex &i : sel)
+        rows << i.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void TFileListView::updateGeometries()
+{
+    const int footerHeight = m_footerVisible ? m_footer->sizeHint().height() : 0;
+    setViewportMargins(verticalHeader()->isVisible() ? verticalHeader()->width() : 0,
+                       horizontalHeader()->isVisible() ? horizontalHeader()->sizeHint().height() : 0, 0, footerHeight);
+    QTableView::updateGeometries();
+    const QRect vg = viewport()->geometry();
+    m_footer->setGeometry(vg.left() - (verticalHeader()->isVisible() ? verticalHeader()->width() : 0), vg.bottom() + 1,
+                          vg.width() + (verticalHeader()->isVisible() ? verticalHeader()->width() : 0), footerHeight);
+}
+
+static bool isOwnRowDrag(const QDropEvent *event, const QObject *self)
+{
+    return event->source() == self && event->mimeData()->hasFormat(u"application/x-halvex-file-list-rows"_s);
+}
+
+void TFileListView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls() && !isOwnRowDrag(event, this)) {
+        event->acceptProposedAction();
+        return;
+    }
+    QTableView::dragEnterEvent(event);
+}
+
+void TFileListView::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (event->mimeData()->hasUrls() && !isOwnRowDrag(event, this)) {
+        event->acceptProposedAction();
+        return;
+    }
+    QTableView::dragMoveEvent(event);
+}
+
+void TFileListView::dropEvent(QDropEvent *event)
+{
+    if (isOwnRowDrag(event, this)) {
+        auto *m = qobject_cast<TFileListModel *>(model());
+        if (m) {
+            const QModelIndex at = indexAt(event->position().toPoint());
+            const int dest = at.isValid() ? at.row() : m->rowCount();
+            m->moveRowsTo(selectedRowIndexes(), dest);
+        }
+        // Reported as a copy so that the view does not remove the dragged rows afterwards.
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        return;
+    }
+    if (event->mimeData()->hasUrls()) {
+        QStringList paths;
+        const QList<QUrl> urls = event->mimeData()->urls();
+        for (const QUrl &url : urls)
+            if (url.isLocalFile())
+                paths << url.toLocalFile();
+        event->acceptProposedAction();
+        if (!paths.isEmpty())
+            Q_EMIT filesDropped(paths);
+        return;
+    }
+    event->ignore();
+}

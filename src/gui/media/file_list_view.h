@@ -1,0 +1,51 @@
+// The file list grid: a table with a check column, an icon column, movable rows and columns, a
+// footer row with totals, and files dropped from the desktop.
+#pragma once
+
+#include <QStringList>
+#include <QTableView>
+
+class TFileListModel;
+
+// The totals under the columns; follows the header's section sizes, order and scrolling.
+class TFileListFooter final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TFileListFooter(QHeaderView *header, QWidget *parent = nullptr);
+    void setTexts(const QStringList &texts);
+    const QStringList &texts() const { return m_texts; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QHeaderView *m_header;
+    QStringList m_texts;
+};
+
+class TFileListView final : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit TFileListView(QWidget *parent = nullptr);
+    TFileListFooter *footer() const { return m_footer; }
+    void setFooterVisible(bool visible);
+    bool isFooterVisible() const { return m_footerVisible; }
+    QList<int> selectedRowIndexes() const; // sorted, each row once
+
+Q_SIGNALS:
+    void filesDropped(const QStringList &paths);
+    void headerContextMenuRequested(const QPoint &globalPos);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void updateGeometries() override;
+
+private:
+    TFileListFooter *m_footer;
+    bool m_footerVisible = true;
+};

@@ -1,0 +1,550 @@
+// The main window, offscreen: enabling, the file list with its footer, adding files, profiles,
+// language switching and the Escape key.
+#include "gui/app/form_main.h"
+#include "gui/app/list_delegates.h"
+#include "gui/media/file_list_model.h"
+#include "gui/media/file_list_view.h"
+#include "gui/media/file_sources.h"
+#include "support/test_media.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+class TestFormMain : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_tmp;
+    QString m_clip; // a real short video with audio
+
+    std::unique_ptr<TFormMain> makeWindow(TFileAnalysis mode = TFileAnalysis::faNone, const QString &appDir = {})
+    {
+        TFormMainOptions o;
+        o.AppDir = appDir.isEmpty() ? m_tmp.path() + u"/app"_s : appDir;
+        QDir().mkpath(o.AppDir);
+        o.LoadSettings = false;
+        o.SaveOnClose = false;
+        auto w = std::make_unique<TFormMain>(o);
+        w->appParams().FileAnalysis = mode;
+        return w;
+    }
+
+    // Empty files are enough where no analysis runs.
+    QStringList makeFiles(const QString &dir, const QStringList &names)
+    {
+        QDir().mkpath(dir);
+        QStringList paths;
+        for (const QString &n : names) {
+            QFile f(dir + u'/' + n);
+            f.open(QIODevice::WriteOnly);
+            paths << f.fileName();
+        }
+        return paths;
+    }
+
+    static void waitIdle(TFormMain &w)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isAddingFiles(), 60000);
+        QTest::qWait(1); // the coalesced refresh runs on the next turn of the event loop
+        QCoreApplication::sendPostedEvents();
+        w.InitControls();
+    }
+
+    static bool enabled(TFormMain &w, const char *name)
+    {
+        if (QAction *a = w.action(QString::fromLatin1(name)))
+            return a->isEnabled();
+        QWidget *c = w.findChild<QWidget *>(QString::fromLatin1(name));
+        if (!c)
+            qFatal("no control %s", name);
+        return c->isEnabled();
+    }
+
+    template <typename T> static T *ctl(TFormMain &w, const char *name)
+    {
+        T *c = w.findChild<T *>(QString::fromLatin1(name));
+        if (!c)
+            qFatal("no control %s", name);
+        return c;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_tmp.isValid());
+        m_clip = m_tmp.path() + u"/clip.mp4"_s;
+        QVERIFY(testsupport::makeMedia(m_clip, {u"-c:v"_s, u"libx264"_s, u"-c:a"_s, u"aac"_s}));
+    }
+
+    void everyNamedPartExists()
+    {
+        auto w = makeWindow();
+        for (const char *name : {"tbMain",
+                                 "ng",
+                                 "fpConversionSettings",
+                                 "pnVideo",
+                                 "pcVideoFormat",
+                                 "tsAvi",
+                                 "tsMpg",
+                                 "pnAudio",
+                                 "pnProfile",
+                                 "cbProfileNew",
+                                 "pnAdvancedSettings",
+                                 "pnMid",
+                                 "edOutDir",
+                                 "sbtnVideoSettings",
+                                 "sbtnAudioSettings",
+                                 "sbtnAdvancedSettings",
+                                 "cbAudioTrackNo",
+                                 "meParams",
+                                 "cbVideoTag",
+                                 "cbResolution",
+                                 "lblMpgInfo",
+                                 "btnStayOnTop"})
+            QVERIFY2(w->findChild<QWidget *>(QString::fromLatin1(name)), name);
+        const QList<std::pair<const char *, const char *>> shortcuts = {{"actConvert", "Ctrl+E"},
+                                                                        {"actShowOptions", "F12"},
+                                                                        {"actMinimizeToTray", "Ctrl+Shift+M"},
+                                                                        {"actShowProgressWindow", "F8"},
+                                                                        {"actShowHideFileInfo", "F10"},
+                                                                        {"actShowHideFormErrors", "F11"},
+                                                                        {"actAddFiles", "Ctrl+O"},
+                                                                        {"actAddFolder", "Ctrl+F"},
+                                                                        {"actCheckAll", "Ctrl+A"},
+                                                                        {"actInvertSelection", "Ctrl+I"},
+                                                                        {"actLoadFileList", "Ctrl+Shift+O"},
+                                                                        {"actSaveFileList", "Ctrl+Shift+S"},
+                                                                        {"actLoadProfile", "Ctrl+P"},
+                                                                        {"actSaveProfile", "Ctrl+S"},
+                                                                        {"actShowCmdLine", "F2"},
+                                                                        {"actToolsInfo", "Ctrl+Shift+I"},
+                                                                        {"actHelp", "F1"},
+                                                                        {"actCheckUpdate", "Ctrl+Shift+U"},
+                                                                        {"actAbout", "Ctrl+Shift+F1"},
+                                                                        {"actEsc", "Esc"}};
+        for (const auto &[name, key] : shortcuts) {
+            QAction *a = w->action(QString::fromLatin1(name));
+            QVERIFY2(a, name);
+            QCOMPARE(a->shortcut().toString(), QString::fromLatin1(key));
+        }
+        QCOMPARE(w->action(u"actConvert"_s)->text(), u"Convert checked files"_s);
+        QCOMPARE(w->windowTitle(), AppCaption());
+    }
+
+    void listActionsFollowTheRows()
+    {
+        auto w = makeWindow();
+        const char *const rowActions[] = {"actConvert",      "actSaveBat",       "actRemoveChecked",
+                                          "actCheckAll",     "actUncheckAll",    "actInvertSelection",
+                                          "actSaveFileList", "actClearFileList", "actShowHideFileInfo"};
+        for (const char *name : rowActions)
+            QVERIFY2(!enabled(*w, name), name);
+        QVERIFY(!enabled(*w, "btnConvert"));
+
+        const QStringList files = makeFiles(m_tmp.path() + u"/three"_s, {u"a.mp4"_s, u"b.mkv"_s, u"c.avi"_s});
+        w->AddFiles(files);
+        waitIdle(*w);
+        QCOMPARE(w->fileListModel()->rowCount(), 3);
+        w->fileListModel()->setChecked({1, 2}, false);
+        w->InitControls();
+        for (const char *name : {"actConvert", "actCheckAll", "actUncheckAll", "actRemoveChecked", "actSaveBat"})
+            QVERIFY2(enabled(*w, name), name);
+        QVERIFY(!enabled(*w, "actCheckSelected")); // nothing selected
+        w->fileListView()->selectRow(1);
+        w->InitControls();
+        QVERIFY(enabled(*w, "actCheckSelected"));
+        QVERIFY(!enabled(*w, "actUncheckSelected"));
+        QVERIFY(enabled(*w, "actExploreDirectory"));
+        QCOMPARE(w->action(u"actExploreDirectory"_s)->text(),
+                 u"Open directory \"%1\""_s.arg(m_tmp.path() + u"/three"_s));
+
+        w->action(u"actCheckAll"_s)->trigger();
+        w->InitControls();
+        QVERIFY(!enabled(*w, "actCheckAll"));
+        QCOMPARE(w->GetGridInfo().CheckedCount, 3);
+    }
+
+    void settingsEnabling()
+    {
+        auto w = makeWindow();
+        // Copy of the video stream on the AVI page.
+        ctl<QComboBox>(*w, "cbAviVideoCodec")->setCurrentIndex(vcCopy);
+        QCOMPARE(w->conversionSettings().Avi.VideoCodec, int(vcCopy));
+        for (const char *name :
+             {"cbAviVideoBitrate", "cbAviVideoFPS", "cbAviVideoAspect", "cbResolution", "spedCropTop", "spedCropRight",
+              "chBrightness", "chSaturation", "chFlipHorizontal", "chNegative", "chRotate", "chConvertColors"})
+            QVERIFY2(!enabled(*w, name), name);
+        QVERIFY(enabled(*w, "chVideoFourcc"));
+
+        // The PAL DVD preset on the MPG page.
+        ctl<QTabWidget>(*w, "pcVideoFormat")->setCurrentIndex(1);
+        ctl<QComboBox>(*w, "cbMpgVideo")->setCurrentIndex(mvPalDvd);
+        QCOMPARE(w->conversionSettings().OutputFormat, TOutputFormat::ofMpg);
+        for (const char *name :
+             {"cbMpgVideoBitrate", "cbMpgVideoFPS", "cbMpegVersion", "cbResolution", "spedCropTop", "chVideoFourcc",
+              "cbAudioCodec", "cbAudioBitrate", "chAudioDontCopy", "tbAudioVolume", "cbAudioTrackNo", "cbInterlacing"})
+            QVERIFY2(!enabled(*w, name), name);
+        for (const char *name : {"chBrightness", "chSaturation", "chFlipHorizontal", "chFlipVertical", "chNegative",
+                                 "chRotate", "chConvertColors"})
+            QVERIFY2(enabled(*w, name), name);
+        QCOMPARE(ctl<QLabel>(*w, "lblMpgInfo")->text(), u"MPEG-2 / 720 x 576 / 25 fps / AC3"_s);
+
+        // "Do not copy audio stream" takes deinterlacing with it.
+        ctl<QComboBox>(*w, "cbMpgVideo")->setCurrentIndex(mvCustom);
+        QVERIFY(enabled(*w, "cbInterlacing"));
+        ctl<QCheckBox>(*w, "chAudioDontCopy")->setChecked(true);
+        QVERIFY(!enabled(*w, "cbInterlacing"));
+        QVERIFY(!enabled(*w, "cbAudioCodec"));
+        QVERIFY(w->conversionSettings().Audio.DoNotCopyAudio);
+    }
+
+    void footerTexts_data()
+    {
+        QTest::addColumn<QList<TFileListRow>>("rows");
+        QTest::addColumn<QStringList>("expected"); // "column=text" for every column with a footer
+
+        TFileListRow a;
+        a.Checked = true;
+        a.Size = 1000;
+        a.Duration = 61000;
+        a.VideoBitrate = 1500;
+        a.VideoFPS = 25;
+        a.VideoBpp = 0.1234;
+        a.AudioBitrate = 128;
+        TFileListRow b = a;
+        b.Checked = true;
+        b.Size = 2048;
+        b.Duration = 60000;
+        b.VideoBitrate = 1546;
+        b.VideoFPS = 0; // not counted in the average
+        b.AudioBitrate = 0;
+        TFileListRow c = a;
+        c.Checked = false;
+        c.Duration = 3600000;
+        QTest::newRow("checked rows only") << QList<TFileListRow>{a, b, c}
+                                           << QStringList{u"colNo=3"_s,
+                                                          u"colActive=2"_s,
+                                                          u"colSize=2.98 KB"_s,
+                                                          u"colDuration=00:02:01"_s,
+                                                          u"colVideoBitrate=AVG  1523.00"_s,
+                                                          u"colVideoFPS=AVG  25.00"_s,
+                                                          u"colVideoBpp=AVG  0.123"_s,
+                                                          u"colAudioBitrate=AVG  128.00"_s};
+        a.Checked = b.Checked = false;
+        QTest::newRow("nothing checked") << QList<TFileListRow>{a, b, c} << QStringList{u"colNo=3"_s, u"colActive=0"_s};
+        QTest::newRow("empty list") << QList<TFileListRow>{} << QStringList{};
+    }
+
+    void footerTexts()
+    {
+        QFETCH(QList<TFileListRow>, rows);
+        QFETCH(QStringList, expected);
+        TAppStrings strings;
+        const QStringList texts = CalcFooterTexts(rows, strings);
+        QStringList shown;
+        for (int c = 0; c < texts.size(); ++c)
+            if (!texts.at(c).isEmpty())
+                shown << FileListColumnName(c) + u'=' + texts.at(c);
+        QCOMPARE(shown, expected);
+    }
+
+    void rowTextsFromAnalysis()
+    {
+        TAppStrings strings;
+        TVideoFileInfo vfi;
+        vfi.NumberOfVideoStreams = 1;
+        vfi.VideoStreams[0].Bitrate = -5;
+        vfi.VideoStreams[0].Width = 1920;
+        vfi.VideoStreams[0].Height = 1080;
+        vfi.VideoStreams[0].ScanType = u" Interlaced "_s;
+        vfi.NumberOfAudioStreams = 1;
+        vfi.AudioStreams[0].Channels = 2;
+        TFileListRow row;
+        FillRowFromFileInfo(row, vfi, strings);
+        QCOMPARE(row.Video, u", 1 920 x 1 080"_s); // no codec text: the separator stays in front
+        QCOMPARE(row.VideoBitrate, 0);
+        QCOMPARE(row.VideoScanType, strings.FileInfo.ScanType_Interlaced);
+        QCOMPARE(row.Audio, u"Channels: 2"_s);
+        QVERIFY(row.AudioCodec.isEmpty());
+
+        vfi.AudioStreams[0].Codec = u"MPEG Audio - Version 1"_s;
+        vfi.AudioStreams[0].Profile = u"Layer 3"_s;
+        vfi.AudioStreams[0].Bitrate = 192;
+        vfi.AudioStreams[0].BitrateMode = u"CBR"_s;
+        TFileListRow mp3;
+        FillRowFromFileInfo(mp3, vfi, strings);
+        QCOMPARE(mp3.Audio, u"MP3, 192 kbit/s CBR, Channels: 2"_s);
+    }
+
+    void addingRealFilesAndDuplicates()
+    {
+        auto w = makeWindow(TFileAnalysis::faQuick);
+        const QString zero = makeFiles(m_tmp.path() + u"/zero"_s, {u"Zero \"q\" ü.mp4"_s}).first();
+        w->AddFiles(
+            {m_clip, m_clip, m_clip.toUpper(), zero, m_tmp.path() + u"/missing.mp4"_s, m_tmp.path() + u"/notes.txt"_s});
+        waitIdle(*w);
+        TFileListModel *m = w->fileListModel();
+        QCOMPARE(m->rowCount(), 2);
+        QCOMPARE(m->fullFileName(0), m_clip);
+        QCOMPARE(m->fullFileName(1), zero);
+        QCOMPARE(m->data(m->index(1, colSize), Qt::DisplayRole).toString(), u" 0 bytes"_s);
+        QCOMPARE(m->data(m->index(0, colStatus), Qt::DisplayRole).toString(), u"Ready"_s);
+        // MediaInfo filled the analysis columns of the real clip.
+        QCOMPARE(m->row(0).VideoWidth, 160);
+        QVERIFY(m->row(0).Video.contains(u"160 x 120"_s));
+        QVERIFY(m->row(0).Duration > 900);
+        QVERIFY(m->data(m->index(0, colDuration), Qt::DisplayRole).toString().startsWith(u"00:00:0"_s));
+        QCOMPARE(w->footerTexts().at(colNo), u"2"_s);
+
+        // Removing checked rows that are all checked empties the list and the footer.
+        w->action(u"actRemoveChecked"_s)->trigger();
+        QCOMPARE(m->rowCount(), 0);
+        QVERIFY(w->footerTexts().join(QString()).isEmpty());
+        QCOMPARE(w->windowTitle(), AppCaption());
+    }
+
+    void removeCheckedKeepsOrderAndRenumbers()
+    {
+        auto w = makeWindow();
+        const QStringList files =
+            makeFiles(m_tmp.path() + u"/five"_s, {u"1.mp4"_s, u"2.mp4"_s, u"3.mp4"_s, u"4.mp4"_s, u"5.mp4"_s});
+        w->AddFiles(files);
+        waitIdle(*w);
+        w->fileListModel()->setChecked({0, 3}, false);
+        w->action(u"actRemoveChecked"_s)->trigger();
+        TFileListModel *m = w->fileListModel();
+        QCOMPARE(m->rowCount(), 2);
+        QCOMPARE(m->shortFileName(0), u"1.mp4"_s);
+        QCOMPARE(m->shortFileName(1), u"4.mp4"_s);
+        QCOMPARE(m->row(1).No, 2);
+        // A removed file may be added again.
+        w->AddToList(files.at(2));
+        QCOMPARE(m->rowCount(), 3);
+    }
+
+    void captionFollowsTheSelection()
+    {
+        auto w = makeWindow();
+        w->AddFiles({m_clip});
+        waitIdle(*w);
+        QSignalSpy settled(w.get(), &TFormMain::selectedRowSettled);
+        w->fileListView()->selectRow(0);
+        QVERIFY(settled.wait(2000));
+        QCOMPARE(settled.first().first().toInt(), 0);
+        QCOMPARE(w->windowTitle(), AppCaption() + u" - "_s + m_clip);
+        // The audio-track list is rebuilt from FFmpeg's analysis of the selected file.
+        QComboBox *tracks = ctl<QComboBox>(*w, "cbAudioTrackNo");
+        QTRY_COMPARE_WITH_TIMEOUT(tracks->count(), 2, 20000);
+        QVERIFY(tracks->itemText(1).startsWith(u"1: "_s));
+    }
+
+    void droppedItemsAreSortedAndListFilesLoaded()
+    {
+        auto w = makeWindow();
+        const QString dir = m_tmp.path() + u"/drop"_s;
+        const QStringList files = makeFiles(dir, {u"b.mp4"_s, u"a.mkv"_s, u"c.avi"_s});
+        const QString lst = dir + u"/list.LST"_s;
+        QVERIFY(WriteListFile(lst, {files.at(2), dir + u"/./"_s + u"b.mp4"_s, dir + u"/gone.mp4"_s, QString()}));
+        w->HandleDroppedPaths({files.at(1), lst});
+        waitIdle(*w);
+        TFileListModel *m = w->fileListModel();
+        // "a.mkv" sorts before "list.LST", whose entries follow in file order.
+        QCOMPARE(m->rowCount(), 3);
+        QCOMPARE(m->shortFileName(0), u"a.mkv"_s);
+        QCOMPARE(m->shortFileName(1), u"c.avi"_s);
+        QCOMPARE(m->fullFileName(2), files.at(0));
+
+        // A folder is scanned only while folders are accepted.
+        auto w2 = makeWindow();
+        w2->appParams().DragAcceptDirectories = false;
+        w2->HandleDroppedPaths({dir});
+        waitIdle(*w2);
+        QCOMPARE(w2->fileListModel()->rowCount(), 0);
+        w2->appParams().DragAcceptDirectories = true;
+        w2->HandleDroppedPaths({dir});
+        waitIdle(*w2);
+        QCOMPARE(w2->fileListModel()->rowCount(), 3);
+    }
+
+    void folderScan()
+    {
+        const QString root = m_tmp.path() + u"/scan"_s;
+        QString deep = root;
+        for (int i = 1; i <= 21; ++i) {
+            deep += u"/d%1"_s.arg(i);
+            makeFiles(deep, {u"f%1.mp4"_s.arg(i)});
+        }
+        makeFiles(root + u"/B"_s, {u".hidden.mp4"_s});
+        makeFiles(root + u"/a"_s, {u"x.mp4"_s});
+        QFile::link(root + u"/a"_s, root + u"/loop"_s);
+        QFile::link(root, root + u"/a/up"_s); // a link loop must end
+        const QStringList found = ScanFolder(root, 20);
+        QVERIFY(found.contains(root + u"/B/.hidden.mp4"_s));
+        QVERIFY(found.indexOf(root + u"/a/x.mp4"_s) < found.indexOf(root + u"/B/.hidden.mp4"_s));
+        QVERIFY(found.contains(deep.section(u'/', 0, -2) + u"/f20.mp4"_s));
+        QVERIFY(!found.contains(deep + u"/f21.mp4"_s));
+        QCOMPARE(found.count(root + u"/a/x.mp4"_s), 1);
+    }
+
+    void profileListOrderAndColours()
+    {
+        const QString appDir = m_tmp.path() + u"/profiles-app"_s;
+        const QString profiles = appDir + u"/profiles"_s;
+        QDir().mkpath(profiles);
+        auto write = [&](const QString &name, const QString &extra) {
+            QFile f(profiles + u'/' + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write((u"[MAIN]\r\nAppName=Halvex\r\nAppVer=1.17\r\n"_s + extra).toUtf8());
+        };
+        write(u"two.ini"_s, u"SortIndex=2\r\nDisplayName=Two\r\nBgColor=#F00\r\nFontColor=#FFF\r\n"_s);
+        write(u"half.ini"_s, u"SortIndex=1.5\r\nDisplayName=Fast[clb=red]\r\n"_s);
+        write(u"none.ini"_s, u"BgColor=0,0,0\r\nFontColor=0 0 0\r\n"_s);
+        {
+            QFile other(profiles + u"/old.ini"_s);
+            QVERIFY(other.open(QIODevice::WriteOnly));
+            other.write("[MAIN]\r\nAppName=Halvex\r\nAppVer=1.16\r\n");
+        }
+        auto w = makeWindow(TFileAnalysis::faNone, appDir);
+        QComboBox *cb = ctl<QComboBox>(*w, "cbProfileNew");
+        QStringList items;
+        for (int i = 0; i < cb->count(); ++i)
+            items << cb->itemText(i);
+        QCOMPARE(items, (QStringList{u"The last session settings"_s, u"Encoder default settings"_s, u"none"_s,
+                                     u"Fast"_s, u"Two"_s}));
+        QCOMPARE(cb->currentIndex(), 0);
+        auto *d = dynamic_cast<TProfileItemDelegate *>(cb->itemDelegate());
+        QVERIFY(d);
+        QCOMPARE(d->itemColors(0).first, QColor(240, 240, 240));
+        QCOMPARE(d->itemColors(2), qMakePair(QColor(51, 51, 51), QColor(230, 230, 230))); // black on black
+        QCOMPARE(d->itemColors(4), qMakePair(QColor(255, 0, 0), QColor(255, 255, 255)));
+
+        // Choosing the default entry resets the settings; choosing a profile loads it.
+        ctl<QComboBox>(*w, "cbAviVideoCodec")->setCurrentIndex(vcWmv2);
+        cb->setCurrentIndex(1);
+        w->action(u"actLoadSelectedProfile"_s)->trigger();
+        QCOMPARE(w->conversionSettings().Avi.VideoCodec, int(vcXvid));
+        QCOMPARE(cb->currentIndex(), 1);
+
+        // Saving into the profiles folder lists and selects the new profile.
+        ctl<QComboBox>(*w, "cbAviVideoCodec")->setCurrentIndex(vcMJpeg);
+        QVERIFY(w->SaveProfileFile(profiles + u"/Zed.ini"_s));
+        QCOMPARE(cb->currentText(), u"Zed"_s);
+        ctl<QComboBox>(*w, "cbAviVideoCodec")->setCurrentIndex(vcXvid);
+        w->action(u"actLoadSelectedProfile"_s)->trigger();
+        QCOMPARE(ctl<QComboBox>(*w, "cbAviVideoCodec")->currentIndex(), int(vcMJpeg));
+    }
+
+    void languageSwitchKeepsSelections()
+    {
+        const QString appDir = m_tmp.path() + u"/lang-app"_s;
+        QDir().mkpath(appDir + u"/lang"_s);
+        QFile f(appDir + u"/lang/Testish.ini"_s);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[INFO]\nLangName_InEnglish=Testish\nLangName_Native=Testisch\n"
+                "[MAIN]\nAuto=Selbst\ncbInterlacing_Deinterlace=Entflechten\nactConvert=Umwandeln\n"
+                "cbProfile_DefaultSettings=Standard\n");
+        f.close();
+        auto w = makeWindow(TFileAnalysis::faNone, appDir);
+        QComboBox *inter = ctl<QComboBox>(*w, "cbInterlacing");
+        QComboBox *fps = ctl<QComboBox>(*w, "cbAviVideoFPS");
+        QComboBox *mpgFps = ctl<QComboBox>(*w, "cbMpgVideoFPS");
+        QComboBox *bitrate = ctl<QComboBox>(*w, "cbAviVideoBitrate");
+        QComboBox *profiles = ctl<QComboBox>(*w, "cbProfileNew");
+        inter->setCurrentIndex(1);
+        fps->setEditText(u"12.5"_s);
+        mpgFps->setCurrentIndex(mpgFps->findText(u"29.97"_s));
+        bitrate->setEditText(u"fast"_s);
+        profiles->setCurrentIndex(1);
+
+        QVERIFY(SwitchLanguage(w->strings(), w->langIniList(), u"Testisch"_s));
+        w->SetLang();
+        QCOMPARE(inter->currentIndex(), 1);
+        QCOMPARE(inter->currentText(), u"Entflechten"_s);
+        QCOMPARE(inter->itemText(0), u"Selbst"_s);
+        QCOMPARE(fps->currentText(), u"12.5"_s);
+        QCOMPARE(mpgFps->currentText(), u"29.97"_s);
+        QCOMPARE(bitrate->currentText(), u"Selbst"_s);
+        QCOMPARE(w->conversionSettings().Avi.VideoBitrate, u"Selbst"_s);
+        QCOMPARE(ctl<QComboBox>(*w, "cbAviVideoAspect")->currentText(), u"Selbst"_s);
+        QCOMPARE(profiles->currentIndex(), 1);
+        QCOMPARE(profiles->currentText(), u"Standard"_s);
+        QCOMPARE(w->action(u"actConvert"_s)->text(), u"Umwandeln"_s);
+    }
+
+    void escapeKey()
+    {
+        for (const bool escExit : {false, true}) {
+            auto w = makeWindow();
+            w->appParams().EscExit = escExit;
+            w->show();
+            QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+            w->action(u"actEsc"_s)->trigger();
+            QCOMPARE(w->isVisible(), !escExit);
+        }
+        auto busy = makeWindow();
+        busy->appParams().EscExit = true;
+        busy->show();
+        busy->setConversionInProgress(true);
+        busy->action(u"actEsc"_s)->trigger();
+        QVERIFY(busy->isVisible());
+    }
+
+    void hooksAndLockDown()
+    {
+        auto w = makeWindow();
+        QSignalSpy convert(w.get(), &TFormMain::convertRequested);
+        QSignalSpy options(w.get(), &TFormMain::showOptionsRequested);
+        w->AddFiles({m_clip});
+        waitIdle(*w);
+        w->action(u"actConvert"_s)->trigger();
+        w->action(u"actShowOptions"_s)->trigger();
+        QCOMPARE(convert.size(), 1);
+        QCOMPARE(options.size(), 1);
+        w->DisableAll();
+        QVERIFY(!enabled(*w, "actConvert"));
+        QVERIFY(!enabled(*w, "ng"));
+        QVERIFY(!enabled(*w, "pnAudio"));
+        w->EnableAll();
+        QVERIFY(enabled(*w, "actConvert"));
+        QVERIFY(!enabled(*w, "actPasteAudioSettings"));
+    }
+
+    // Not a test: with HALVEX_SCREENSHOT set, saves a picture of the window with a few rows.
+    void screenshot()
+    {
+        const QString out = qEnvironmentVariable("HALVEX_SCREENSHOT");
+        if (out.isEmpty())
+            QSKIP("HALVEX_SCREENSHOT not set");
+        auto w = makeWindow(TFileAnalysis::faQuick);
+        const QString second = m_tmp.path() + u"/second clip.mkv"_s;
+        testsupport::makeMedia(second, {}, 2.0, u"320x240"_s);
+        w->AddFiles({m_clip, second});
+        waitIdle(*w);
+        w->fileListModel()->setChecked({1}, false);
+        w->resize(998, 712);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->fileListView()->selectRow(0);
+        QTest::qWait(600);
+        QVERIFY(w->grab().save(out));
+    }
+};
+
+QTEST_MAIN(TestFormMain)
+#include "tst_form_main.moc"
