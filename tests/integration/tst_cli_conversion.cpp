@@ -1,0 +1,212 @@
+// The terminal's convert, bat and cmdline commands, run as a user would run them.
+#include "core/localization/app_strings.h"
+#include "core/persistence/profiles.h"
+#include "support/test_media.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+struct CliRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+CliRun runCli(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral(HALVEX_CLI), args);
+    CliRun r;
+    if (!p.waitForFinished(120000))
+        return r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+} // namespace
+
+class TstCliConversion : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void convertsAFolderWithAProfile();
+    void failureGivesExitCodeAndLog();
+    void skipIsNotAConversion();
+    void ctrlCAborts();
+    void writesBatchFile();
+    void cmdline();
+    void usageErrors_data();
+    void usageErrors();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_mp4;
+    QString m_avi;
+    QString m_mkv;
+    QString m_profile;
+};
+
+void TstCliConversion::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QDir(m_dir.path()).mkdir(u"in"_s);
+    m_mp4 = m_dir.filePath(u"in/one clip.mp4"_s);
+    m_avi = m_dir.filePath(u"in/two.avi"_s);
+    m_mkv = m_dir.filePath(u"in/three.mkv"_s);
+    QVERIFY(testsupport::makeMedia(m_mp4, {u"-c:v"_s, u"libx264"_s, u"-pix_fmt"_s, u"yuv420p"_s, u"-c:a"_s, u"aac"_s}));
+    QVERIFY(testsupport::makeMedia(m_avi, {u"-c:v"_s, u"mpeg4"_s, u"-c:a"_s, u"mp2"_s}));
+    QVERIFY(testsupport::makeMedia(m_mkv, {u"-c:v"_s, u"libvpx"_s, u"-c:a"_s, u"libvorbis"_s}));
+
+    const TAppStrings strings;
+    TConversionSettings s = DefaultConversionSettings(strings);
+    s.Avi.VideoCodec = vcH264;
+    s.Audio.AudioCodec = acAc3;
+    m_profile = m_dir.filePath(u"h264 ac3.ini"_s);
+    QVERIFY(SaveProfile(m_profile, s, strings));
+}
+
+void TstCliConversion::convertsAFolderWithAProfile()
+{
+    QTemporaryDir out;
+    const CliRun r = runCli({u"convert"_s, u"--profile"_s, m_profile, u"--out"_s, out.path(), m_mp4, m_avi, m_mkv});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.at(0), u"Done: "_s + m_mp4 + u" -> "_s + out.filePath(u"one clip.avi"_s));
+    for (const QString &name : {u"one clip.avi"_s, u"two.avi"_s, u"three.avi"_s}) {
+        QCOMPARE(testsupport::probe(out.filePath(name), u"v:0"_s, u"codec_name"_s), u"h264"_s);
+        QCOMPARE(testsupport::probe(out.filePath(name), u"a:0"_s, u"codec_name"_s), u"ac3"_s);
+    }
+
+    // Again into the same folder: the default policy renames.
+    const CliRun again = runCli({u"convert"_s, u"--format"_s, u"mpg"_s, u"--out"_s, out.path(), m_mp4});
+    QCOMPARE(again.exitCode, 0);
+    QCOMPARE(again.out.trimmed(), u"Done: "_s + m_mp4 + u" -> "_s + out.filePath(u"one clip.mpg"_s));
+    QCOMPARE(testsupport::probe(out.filePath(u"one clip.mpg"_s), u"v:0"_s, u"codec_name"_s), u"mpeg1video"_s);
+}
+
+void TstCliConversion::failureGivesExitCodeAndLog()
+{
+    QTemporaryDir out;
+    const QString vanished = m_dir.filePath(u"in/vanished.mp4"_s);
+    const CliRun r = runCli({u"convert"_s, u"--out"_s, out.path(), vanished, m_avi});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY(r.out.contains(u"Error ("_s));
+    QVERIFY(r.out.contains(u"Done: "_s + m_avi));
+    QVERIFY(r.err.contains(u"Error # 1"_s));
+    QVERIFY(r.err.contains(u"Input file: \""_s + vanished + u'"'));
+}
+
+void TstCliConversion::skipIsNotAConversion()
+{
+    QTemporaryDir out;
+    QFile junk(out.filePath(u"two.avi"_s));
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write("keep me");
+    junk.close();
+    const CliRun r = runCli({u"convert"_s, u"--exists"_s, u"skip"_s, u"--out"_s, out.path(), m_avi});
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.out.trimmed(), u"Skipped: "_s + m_avi + u" -> "_s + out.filePath(u"two.avi"_s));
+    QCOMPARE(QFileInfo(out.filePath(u"two.avi"_s)).size(), qint64(7));
+}
+
+void TstCliConversion::ctrlCAborts()
+{
+    QTemporaryDir out;
+    const QString longClip = m_dir.filePath(u"long.mp4"_s);
+    QVERIFY(testsupport::makeMedia(longClip, {u"-c:v"_s, u"libx264"_s, u"-pix_fmt"_s, u"yuv420p"_s}, 20.0));
+    const TAppStrings strings;
+    TConversionSettings s = DefaultConversionSettings(strings);
+    s.Advanced.AdditionalParams = {u"-filter:v realtime"_s};
+    const QString profile = out.filePath(u"slow.ini"_s);
+    QVERIFY(SaveProfile(profile, s, strings));
+
+    QProcess p;
+    p.start(QStringLiteral(HALVEX_CLI),
+            {u"convert"_s, u"--profile"_s, profile, u"--out"_s, out.path(), longClip, m_avi});
+    QVERIFY(p.waitForStarted());
+    const QString partial = out.filePath(u"long.avi"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(partial).size() > 0, 30000);
+    ::kill(pid_t(p.processId()), SIGINT);
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 1);
+    const QString stdOut = QString::fromUtf8(p.readAllStandardOutput());
+    QVERIFY2(stdOut.startsWith(u"Aborted: "_s + longClip), qPrintable(stdOut));
+    QVERIFY(!stdOut.contains(m_avi)); // the next file never started
+    QVERIFY(!QFileInfo::exists(partial));
+}
+
+void TstCliConversion::writesBatchFile()
+{
+    QTemporaryDir out;
+    const QString bat = out.filePath(u"all.bat"_s);
+    const CliRun r = runCli({u"bat"_s, u"--out"_s, bat, u"--out-dir"_s, out.path(), m_mp4, m_avi});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QFile f(bat);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(u"\r\n"_s);
+    QCOMPARE(lines.filter(u"%ffmpeg% -y -i"_s).size(), 2);
+    QVERIFY(lines.contains(u"%ffmpeg% -y -i \""_s + m_avi +
+                           u"\" %VCodec% %VParams% %ACodec% %AParams% %AdvParams% %AddParams% \""_s +
+                           out.filePath(u"two.avi"_s) + u'"'));
+    QVERIFY(!QFileInfo::exists(out.filePath(u"two.avi"_s)));
+}
+
+void TstCliConversion::cmdline()
+{
+    const CliRun none = runCli({u"cmdline"_s});
+    QCOMPARE(none.exitCode, 0);
+    QVERIFY(none.out.startsWith(u"-y -i <input_file> -c:v libxvid "_s));
+    QVERIFY(none.out.trimmed().endsWith(u" <output_file>"_s));
+
+    const CliRun file = runCli({u"cmdline"_s, u"--profile"_s, m_profile, m_mp4});
+    QCOMPARE(file.exitCode, 0);
+    QVERIFY2(file.out.startsWith(u"-y -i \""_s + m_mp4 + u"\" -c:v libx264 "_s), qPrintable(file.out));
+    QVERIFY(file.out.contains(u"-preset:v faster"_s));
+
+    const TAppStrings strings;
+    TConversionSettings s = DefaultConversionSettings(strings);
+    s.Avi.Video2Pass = true;
+    QTemporaryDir dir;
+    const QString profile = dir.filePath(u"two.ini"_s);
+    QVERIFY(SaveProfile(profile, s, strings));
+    const CliRun twoPass = runCli({u"cmdline"_s, u"--profile"_s, profile});
+    QCOMPARE(twoPass.exitCode, 0);
+    const QStringList lines = twoPass.out.trimmed().split(u'\n');
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(lines.at(0).contains(u" -pass 1 "_s) && lines.at(2).contains(u" -pass 2 "_s));
+    QVERIFY(lines.at(1).isEmpty());
+}
+
+void TstCliConversion::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("no files") << QStringList{u"convert"_s};
+    QTest::newRow("bad format") << QStringList{u"convert"_s, u"--format"_s, u"mkv"_s, u"x.mp4"_s};
+    QTest::newRow("bad policy") << QStringList{u"convert"_s, u"--exists"_s, u"ask"_s, u"x.mp4"_s};
+    QTest::newRow("missing profile") << QStringList{u"convert"_s, u"--profile"_s, u"/nonexistent.ini"_s, u"x.mp4"_s};
+    QTest::newRow("bat without --out") << QStringList{u"bat"_s, u"x.mp4"_s};
+    QTest::newRow("cmdline with two files") << QStringList{u"cmdline"_s, u"a.mp4"_s, u"b.mp4"_s};
+}
+
+void TstCliConversion::usageErrors()
+{
+    QFETCH(QStringList, args);
+    const CliRun r = runCli(args);
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY(!r.err.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TstCliConversion)
+#include "tst_cli_conversion.moc"

@@ -1,0 +1,406 @@
+// The batch's flow through the real encoder: failures, existing outputs, abort, dates and batch files.
+#include "conversion_test_host.h"
+
+#include "support/test_media.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TstConversionBatch : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void successReportsProgressAndActsAfterwards();
+    void nothingChecked();
+    void failuresAreLogged();
+    void twoPassFailureStopsAtFirstPass();
+    void rejectedValueStopsTheBatch();
+    void outputFolderThatCannotBeMade();
+    void existingOutput_data();
+    void existingOutput();
+    void abortAsksAboutThePartialFile_data();
+    void abortAsksAboutThePartialFile();
+    void abortKillsAToolThatIgnoresQ();
+    void keepsDates();
+    void batchFile();
+    void shellScriptRunsWithAwkwardNames();
+
+private:
+    TBatchOptions options(const QString &outDir = {}) const;
+    QString makeJunk(const QString &path) const;
+
+    QTemporaryDir m_dir;
+    QString m_source; // 1 s
+    QString m_long;   // 8 s, for aborts
+    TAppStrings m_strings;
+};
+
+void TstConversionBatch::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_source = m_dir.filePath(u"source.mp4"_s);
+    m_long = m_dir.filePath(u"long.mp4"_s);
+    QVERIFY(
+        testsupport::makeMedia(m_source, {u"-c:v"_s, u"libx264"_s, u"-pix_fmt"_s, u"yuv420p"_s, u"-c:a"_s, u"aac"_s}));
+    QVERIFY(testsupport::makeMedia(m_long, {u"-c:v"_s, u"libx264"_s, u"-pix_fmt"_s, u"yuv420p"_s, u"-c:a"_s, u"aac"_s},
+                                   8.0));
+}
+
+TBatchOptions TstConversionBatch::options(const QString &outDir) const
+{
+    TBatchOptions o;
+    o.Settings = DefaultConversionSettings(m_strings);
+    if (!outDir.isEmpty()) {
+        o.OutDirIsInDir = false;
+        o.OutDir = outDir;
+    }
+    return o;
+}
+
+QString TstConversionBatch::makeJunk(const QString &path) const
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write("old output");
+    return path;
+}
+
+static QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void TstConversionBatch::successReportsProgressAndActsAfterwards()
+{
+    BatchFixture f;
+    QTemporaryDir out;
+    QList<int> percents;
+    QStringList titles;
+    bool shown = false;
+    QList<bool> busy;
+    connect(&f.Engine, &TBatchEngine::progressChanged, this, [&](int p) { percents << p; });
+    connect(&f.Engine, &TBatchEngine::applicationTitle, this, [&](const QString &t) { titles << t; });
+    connect(&f.Engine, &TBatchEngine::showProgressWindow, this, [&] { shown = true; });
+    connect(&f.Engine, &TBatchEngine::busyChanged, this, [&](bool b) { busy << b; });
+    TBatchOptions o = options(out.path());
+    o.AfterConversion = TAfterConversion::acCloseApplication;
+    QVERIFY(f.run({{m_source, true}}, o));
+
+    QCOMPARE(f.Statuses.value(0), u"Done"_s);
+    QVERIFY(shown);
+    QCOMPARE(busy, (QList<bool>{true, false}));
+    QVERIFY(std::any_of(percents.cbegin(), percents.cend(), [](int p) { return p > 0 && p < 100; }) ||
+            percents.contains(100));
+    QCOMPARE(percents.last(), 100);
+    QVERIFY(titles.size() >= 2);
+    QVERIFY(titles.first().startsWith(u"(1/1) "_s) && titles.first().endsWith(u" % - Halvex"_s));
+    QCOMPARE(titles.last(), AppCaption());
+    QCOMPARE(f.Host.After, QList<TAfterConversion>{TAfterConversion::acCloseApplication});
+    QCOMPARE(testsupport::probe(out.filePath(u"source.avi"_s), u"v:0"_s, u"codec_name"_s), u"mpeg4"_s);
+}
+
+void TstConversionBatch::nothingChecked()
+{
+    BatchFixture f;
+    bool shown = false;
+    connect(&f.Engine, &TBatchEngine::showProgressWindow, this, [&] { shown = true; });
+    TBatchOptions o = options(m_dir.path());
+    o.AfterConversion = TAfterConversion::acPowerOff;
+    QVERIFY(f.run({{m_source, false}}, o));
+    QVERIFY(!shown);
+    QVERIFY(f.Statuses.isEmpty());
+    QVERIFY(f.Host.Warnings.isEmpty());
+    QVERIFY(f.Host.After.isEmpty());
+    QVERIFY(!f.Engine.ConversionInProgress());
+}
+
+void TstConversionBatch::failuresAreLogged()
+{
+    BatchFixture f;
+    QTemporaryDir out;
+    bool errorLogShown = false;
+    QStringList captions;
+    connect(&f.Engine, &TBatchEngine::showErrorLog, this, [&] { errorLogShown = true; });
+    connect(&f.Engine, &TBatchEngine::errorLogCaption, this, [&](const QString &c) { captions << c; });
+    TBatchOptions o = options(out.path());
+    o.AfterConversion = TAfterConversion::acCloseApplication;
+    const QString vanished = m_dir.filePath(u"vanished.mp4"_s);
+    const QString bad = m_dir.filePath(u"not media.mp4"_s);
+    makeJunk(bad);
+    QVERIFY(f.run({{m_source, true}, {vanished, true}, {bad, true}}, o));
+
+    QCOMPARE(f.Statuses.value(0), u"Done"_s);
+    QVERIFY(f.Statuses.value(1).startsWith(u"Error ("_s));
+    QVERIFY(f.Statuses.value(2).startsWith(u"Error ("_s));
+    QVERIFY(f.Statuses.value(1) != u"Error (0)"_s);
+    QCOMPARE(f.Engine.Result().Errors, 2);
+    QCOMPARE(f.Engine.Result().Converted, 1);
+    QVERIFY(errorLogShown);
+    QCOMPARE(captions.last(), u"Errors (2)"_s);
+    QVERIFY(f.Host.After.isEmpty());
+
+    const QStringList log = f.Engine.ErrorLog().Lines();
+    QCOMPARE(log.count(u"Error # 1"_s), 1);
+    QCOMPARE(log.count(u"Error # 2"_s), 1);
+    QVERIFY(log.contains(u"Input file: \""_s + vanished + u'"'));
+    QVERIFY(log.contains(u"Output file: \""_s + out.filePath(u"vanished.avi"_s) + u'"'));
+    QVERIFY(std::any_of(log.cbegin(), log.cend(), [](const QString &l) { return l.startsWith(u"ExitCode: "_s); }));
+    QVERIFY(std::any_of(log.cbegin(), log.cend(),
+                        [](const QString &l) { return l.startsWith(u"Parameters: -y -i \""_s); }));
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{u"source.avi"_s});
+}
+
+void TstConversionBatch::twoPassFailureStopsAtFirstPass()
+{
+    BatchFixture f;
+    QTemporaryDir out;
+    TBatchOptions o = options(out.path());
+    o.Settings.Avi.Video2Pass = true;
+    o.Settings.Advanced.AdditionalParams = {u"-no_such_option 1"_s};
+    QVERIFY(f.run({{m_source, true}}, o));
+    QVERIFY2(f.Statuses.value(0).startsWith(u"Error = "_s), qPrintable(f.Statuses.value(0)));
+    QCOMPARE(f.Engine.ErrorLog().ErrorCount(), 1);
+    QVERIFY(f.Engine.ErrorLog().Text().contains(u"-pass 1"_s));
+    QVERIFY(!f.Engine.ErrorLog().Text().contains(u"-pass 2"_s));
+    QVERIFY(QDir(out.path()).entryList(QDir::Files).isEmpty());
+    QVERIFY(!QFileInfo::exists(f.Params.LogDir));
+}
+
+void TstConversionBatch::rejectedValueStopsTheBatch()
+{
+    BatchFixture f;
+    QTemporaryDir out;
+    TBatchOptions o = options(out.path());
+    o.Settings.Avi.VideoBitrate = u"12a"_s;
+    QVERIFY(f.run({{m_source, true}, {m_source, true}}, o));
+    QCOMPARE(f.Host.Warnings.size(), 1);
+    QVERIFY(f.Host.Warnings.first().contains(u"12a"_s));
+    QVERIFY(f.Engine.Result().Stopped);
+    QCOMPARE(f.Statuses.value(0), u"Converting"_s);
+    QVERIFY(!f.Statuses.contains(1));
+    QVERIFY(QDir(out.path()).entryList(QDir::Files).isEmpty());
+}
+
+void TstConversionBatch::outputFolderThatCannotBeMade()
+{
+    BatchFixture f;
+    const QString blocker = makeJunk(m_dir.filePath(u"a file"_s));
+    QVERIFY(f.run({{m_source, true}}, options(blocker + u"/sub"_s)));
+    QCOMPARE(f.Host.Warnings, QStringList{u"Couldn't create directory \""_s + blocker + u"/sub\" !"_s});
+    QVERIFY(f.Engine.Result().Stopped);
+}
+
+void TstConversionBatch::existingOutput_data()
+{
+    QTest::addColumn<int>("policy");
+    QTest::addColumn<bool>("failing");  // a bad extra parameter makes the run fail
+    QTest::addColumn<bool>("sameName"); // an AVI input converted beside itself
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QStringList>("files"); // the folder afterwards
+    QTest::addColumn<bool>("oldKept");
+
+    QTest::newRow("rename") << int(TOutputExistsPolicy::oeRename) << false << false << u"OK - Renamed"_s
+                            << QStringList{u"in.avi"_s, u"in.mp4"_s, u"in_001.avi"_s} << true;
+    QTest::newRow("overwrite") << int(TOutputExistsPolicy::oeOverwrite) << false << false << u"OK - Overwritten"_s
+                               << QStringList{u"in.avi"_s, u"in.mp4"_s} << false;
+    QTest::newRow("overwrite, failing run keeps the old output")
+        << int(TOutputExistsPolicy::oeOverwrite) << true << false << u"Error (8)"_s
+        << QStringList{u"in.avi"_s, u"in.mp4"_s} << true;
+    QTest::newRow("skip") << int(TOutputExistsPolicy::oeSkip) << false << false << u"Skipped"_s
+                          << QStringList{u"in.avi"_s, u"in.mp4"_s} << true;
+    QTest::newRow("same name is renamed under overwrite")
+        << int(TOutputExistsPolicy::oeOverwrite) << false << true << u"OK - Renamed"_s
+        << QStringList{u"in.avi"_s, u"in_001.avi"_s} << true;
+    QTest::newRow("same name under skip")
+        << int(TOutputExistsPolicy::oeSkip) << false << true << u"Skipped"_s << QStringList{u"in.avi"_s} << true;
+}
+
+void TstConversionBatch::existingOutput()
+{
+    QFETCH(int, policy);
+    QFETCH(bool, failing);
+    QFETCH(bool, sameName);
+    QFETCH(QString, status);
+    QFETCH(QStringList, files);
+    QFETCH(bool, oldKept);
+
+    BatchFixture f;
+    QTemporaryDir work;
+    const QString avi = work.filePath(u"in.avi"_s);
+    QString input;
+    if (sameName) {
+        input = avi;
+        QVERIFY(testsupport::makeMedia(avi, {u"-c:v"_s, u"mpeg4"_s, u"-c:a"_s, u"mp2"_s}));
+    } else {
+        input = work.filePath(u"in.mp4"_s);
+        QVERIFY(QFile::copy(m_source, input));
+        makeJunk(avi);
+    }
+    const QByteArray before = readAll(avi);
+    TBatchOptions o = options();
+    o.OutputExists = TOutputExistsPolicy(policy);
+    if (failing)
+        o.Settings.Advanced.AdditionalParams = {u"-no_such_option 1"_s};
+    QVERIFY(f.run({{input, true}}, o));
+
+    QString actual = f.Statuses.value(0);
+    if (failing && actual.startsWith(u"Error ("_s))
+        actual = u"Error (8)"_s; // the code itself is the tool's
+    QCOMPARE(actual, status);
+    QCOMPARE(QDir(work.path()).entryList(QDir::Files, QDir::Name), files);
+    QCOMPARE(readAll(avi) == before, oldKept);
+    if (!oldKept)
+        QCOMPARE(testsupport::probe(avi, u"v:0"_s, u"codec_name"_s), u"mpeg4"_s);
+}
+
+void TstConversionBatch::abortAsksAboutThePartialFile_data()
+{
+    QTest::addColumn<bool>("deletePartial");
+    QTest::newRow("delete it") << true;
+    QTest::newRow("keep it") << false;
+}
+
+void TstConversionBatch::abortAsksAboutThePartialFile()
+{
+    QFETCH(bool, deletePartial);
+    BatchFixture f;
+    f.Host.DeletePartial = deletePartial;
+    QTemporaryDir out;
+    TBatchOptions o = options(out.path());
+    o.AfterConversion = TAfterConversion::acCloseApplication;
+    // The encoder keeps pace with the clock, so that the abort comes in the middle.
+    o.Settings.Advanced.AdditionalParams = {u"-filter:v realtime"_s};
+    connect(&f.Engine, &TBatchEngine::progressChanged, this, [&](int p) {
+        if (p > 0 && p < 100) {
+            f.Engine.abort();
+            f.Engine.abort(); // a second press changes nothing
+        }
+    });
+    QVERIFY(f.run({{m_long, true}, {m_source, true}}, o));
+
+    QCOMPARE(f.Statuses.value(0), u"Aborted"_s);
+    QVERIFY(!f.Statuses.contains(1));
+    QVERIFY(f.Engine.Result().Aborted);
+    QVERIFY(!f.Engine.ForceTerminate());
+    QVERIFY(f.Host.After.isEmpty());
+    const QString partial = out.filePath(u"long.avi"_s);
+    QCOMPARE(f.Host.Questions.size(), 1);
+    QVERIFY(f.Host.Questions.first().startsWith(u"The conversion has been aborted."_s));
+    QVERIFY(f.Host.Questions.first().endsWith(partial));
+    QCOMPARE(QFileInfo::exists(partial), !deletePartial);
+}
+
+void TstConversionBatch::abortKillsAToolThatIgnoresQ()
+{
+    BatchFixture f;
+    f.Engine.setAbortKillDelay(300);
+    QTemporaryDir out;
+    TBatchOptions o = options(out.path());
+    o.Settings.Advanced.AdditionalParams = {u"-nostdin -filter:v realtime"_s};
+    bool showErrorLog = false;
+    connect(&f.Engine, &TBatchEngine::showErrorLog, this, [&] { showErrorLog = true; });
+    connect(&f.Engine, &TBatchEngine::progressChanged, this, [&](int p) {
+        if (p > 0 && p < 100)
+            f.Engine.abort();
+    });
+    QVERIFY(f.run({{m_long, true}}, o));
+    QVERIFY(f.Engine.ForceTerminate());
+    QCOMPARE(f.Statuses.value(0), u"Aborted"_s);
+    // The killed run counts as a failure, but the log is not pushed at a user who aborted.
+    QCOMPARE(f.Engine.ErrorLog().ErrorCount(), 1);
+    QVERIFY(!showErrorLog);
+    QVERIFY(QDir(out.path()).entryList(QDir::Files).isEmpty());
+}
+
+void TstConversionBatch::keepsDates()
+{
+    BatchFixture f;
+    QTemporaryDir work;
+    const QString input = work.filePath(u"dated.mp4"_s);
+    QVERIFY(QFile::copy(m_source, input));
+    TFileDates dates;
+    dates.LastAccess = QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6));
+    dates.LastWrite = QDateTime(QDate(2002, 3, 4), QTime(5, 6, 7));
+    QVERIFY(SetFileDates(input, dates));
+    TBatchOptions o = options();
+    o.KeepDates = true;
+    QVERIFY(f.run({{input, true}}, o));
+    QCOMPARE(f.Statuses.value(0), u"Done"_s);
+    QCOMPARE(QFileInfo(work.filePath(u"dated.avi"_s)).lastModified(), dates.LastWrite);
+}
+
+void TstConversionBatch::batchFile()
+{
+    BatchFixture f;
+    QTemporaryDir out;
+    makeJunk(out.filePath(u"long.avi"_s));
+    bool shown = false;
+    connect(&f.Engine, &TBatchEngine::showProgressWindow, this, [&] { shown = true; });
+    TBatchOptions o = options(out.path());
+    o.OutputExists = TOutputExistsPolicy::oeSkip;
+    o.Settings.Avi.VideoCodec = vcH264;
+    o.Settings.Avi.Video2Pass = true;
+    o.ScriptMode = TScriptMode::smBat;
+    o.ScriptFile = out.filePath(u"run.bat"_s);
+    QVERIFY(f.run({{m_long, true}, {m_source, true}}, o));
+
+    QVERIFY(!shown);
+    QVERIFY(f.Statuses.isEmpty());
+    const QByteArray bytes = readAll(o.ScriptFile);
+    QCOMPARE(bytes.count('\n'), bytes.count("\r\n"));
+    const QStringList lines = QString::fromUtf8(bytes).split(u"\r\n"_s);
+    QCOMPARE(lines.first(), u"@echo off"_s);
+    QVERIFY(lines.at(1).startsWith(u"set ffmpeg=\""_s));
+    QCOMPARE(lines.filter(u"rem /"_s),
+             QStringList{u"rem ///////////////////////////////// file 2 /////////////////////////////////"_s});
+    QCOMPARE(lines.filter(u"%ffmpeg%"_s),
+             (QStringList{
+                 u"%ffmpeg% -y -i \""_s + m_source +
+                     u"\" %VCodec% %VParams% %ACodec% %AParams% %AdvParams% -preset:v faster -pass 1 %AddParams% \""_s +
+                     out.filePath(u"source.avi"_s) + u'"',
+                 u"%ffmpeg% -y -i \""_s + m_source +
+                     u"\" %VCodec% %VParams% %ACodec% %AParams% %AdvParams% -preset:v faster -pass 2 %AddParams% \""_s +
+                     out.filePath(u"source.avi"_s) + u'"'}));
+    QCOMPARE(lines.mid(lines.size() - 3), (QStringList{QString(), u"pause"_s, QString()}));
+    QVERIFY(!QFileInfo::exists(out.filePath(u"source.avi"_s)));
+
+    // Without rows to write the batch stops before saving: no file at all.
+    BatchFixture g;
+    o.ScriptFile = out.filePath(u"none.bat"_s);
+    QVERIFY(g.run({{m_source, false}}, o));
+    QVERIFY(!QFileInfo::exists(o.ScriptFile));
+}
+
+void TstConversionBatch::shellScriptRunsWithAwkwardNames()
+{
+    BatchFixture f;
+    QTemporaryDir work;
+    const QString input = work.filePath(u"it's \"odd\" $(touch pwned) `x`; ż.mp4"_s);
+    QVERIFY(QFile::copy(m_source, input));
+    TBatchOptions o = options();
+    o.ScriptMode = TScriptMode::smShell;
+    o.ScriptFile = work.filePath(u"run.sh"_s);
+    QVERIFY(f.run({{input, true}}, o));
+    QVERIFY(QFileInfo(o.ScriptFile).isExecutable());
+
+    QProcess sh;
+    sh.setWorkingDirectory(work.path());
+    sh.setProcessChannelMode(QProcess::MergedChannels);
+    sh.start(u"/bin/sh"_s, {o.ScriptFile});
+    QVERIFY(sh.waitForFinished(60000));
+    QVERIFY2(sh.exitCode() == 0, sh.readAll().constData());
+    const QString output = work.filePath(u"it's \"odd\" $(touch pwned) `x`; ż.avi"_s);
+    QCOMPARE(testsupport::probe(output, u"v:0"_s, u"codec_name"_s), u"mpeg4"_s);
+    QVERIFY(!QFileInfo::exists(work.filePath(u"pwned"_s)));
+}
+
+QTEST_GUILESS_MAIN(TstConversionBatch)
+#include "tst_conversion_batch.moc"
