@@ -94,6 +94,9 @@ public:
     // nothing more. Outside a batch it does nothing.
     void abort();
 
+    // "Don't show encoder output" may change while a file converts.
+    void setHideEncoderOutput(bool hide) { m_options.HideEncoderOutput = hide; }
+
     bool ConversionInProgress() const { return m_inProgress; }
     bool AbortRequested() const { return m_abortRequested; }
     bool ForceTerminate() const { return m_forceTerminate; }

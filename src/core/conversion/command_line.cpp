@@ -28,6 +28,13 @@ QStringList MiddleArgs(bool preset, int passNo)
     return a;
 }
 
+// The tool reads a leading "-" as an option and "name:" as a protocol; a path that does not start at
+// the root is therefore handed over through the file protocol.
+QString FileArg(const QString &name)
+{
+    return name.startsWith(u'/') ? name : u"file:"_s + name;
+}
+
 } // namespace
 
 QStringList SplitParams(const QString &piece)
@@ -61,7 +68,7 @@ TCommandRun BuildConversionCommand(const TCommandPieces &p, const QString &input
     TCommandRun r;
     r.Params = u"-y -i "_s + Quoted(input) + u' ' + p.VCodec + u' ' + p.VParams + u' ' + p.ACodec + u' ' + p.AParams +
                u' ' + p.AdvParams + MiddleText(preset, passNo) + p.AddParams + u' ' + Quoted(output);
-    r.Args << u"-y"_s << u"-i"_s << input;
+    r.Args << u"-y"_s << u"-i"_s << FileArg(input);
     r.Args += SplitParams(p.VCodec);
     r.Args += SplitParams(p.VParams);
     r.Args += SplitParams(p.ACodec);
@@ -69,7 +76,7 @@ TCommandRun BuildConversionCommand(const TCommandPieces &p, const QString &input
     r.Args += SplitParams(p.AdvParams);
     r.Args += MiddleArgs(preset, passNo);
     r.Args += SplitParams(p.AddParams);
-    r.Args << output;
+    r.Args << FileArg(output);
     return r;
 }
 

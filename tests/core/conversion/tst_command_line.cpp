@@ -79,10 +79,11 @@ void TstCommandLine::conversion()
     args << u"-metadata"_s << u"title=a b"_s << out;
     QCOMPARE(r.Args, args);
 
-    // Empty pieces keep their blanks in the text and add no argument.
-    const TCommandRun e = BuildConversionCommand({}, u"i"_s, u"o"_s, false, 0);
-    QCOMPARE(e.Params, u"-y -i \"i\"       \"o\""_s);
-    QCOMPARE(e.Args, (QStringList{u"-y"_s, u"-i"_s, u"i"_s, u"o"_s}));
+    // Empty pieces keep their blanks in the text and add no argument. A name that does not start at the
+    // root can be neither an option nor a protocol for the tool.
+    const TCommandRun e = BuildConversionCommand({}, u"-i"_s, u"http:o.avi"_s, false, 0);
+    QCOMPARE(e.Params, u"-y -i \"-i\"       \"http:o.avi\""_s);
+    QCOMPARE(e.Args, (QStringList{u"-y"_s, u"-i"_s, u"file:-i"_s, u"file:http:o.avi"_s}));
 }
 
 void TstCommandLine::batLines()
