@@ -505,6 +505,28 @@ private Q_SLOTS:
         QVERIFY(busy->isVisible());
     }
 
+    void stayOnTopAndTray()
+    {
+        auto w = makeWindow();
+        QWidget secondary;
+        w->registerSecondaryWindow(&secondary, true);
+        w->show();
+        QCOMPARE(w->action(u"actShowHideMainWindow"_s)->text(), u"Minimize to system tray"_s);
+        w->action(u"actStayOnTop"_s)->trigger();
+        QVERIFY(w->windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(w->isVisible());
+        w->action(u"actStayOnTop"_s)->trigger();
+        QVERIFY(!(w->windowFlags() & Qt::WindowStaysOnTopHint));
+        QVERIFY(secondary.windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(!w->action(u"actStayOnTop"_s)->isChecked());
+
+        w->action(u"actShowHideMainWindow"_s)->trigger();
+        QVERIFY(!w->isVisible());
+        QCOMPARE(w->action(u"actShowHideMainWindow"_s)->text(), u"Show main window"_s);
+        w->action(u"actShowHideMainWindow"_s)->trigger();
+        QVERIFY(w->isVisible());
+    }
+
     void hooksAndLockDown()
     {
         auto w = makeWindow();
@@ -522,6 +544,44 @@ private Q_SLOTS:
         QVERIFY(!enabled(*w, "pnAudio"));
         w->EnableAll();
         QVERIFY(enabled(*w, "actConvert"));
+    }
+
+    void copyAndPaste()
+    {
+        auto w = makeWindow();
+        const char *const pastes[] = {"actPasteVideoSettings_Avi", "actPasteVideoSettings_Mpg", "actPasteAudioSettings",
+                                      "actPasteAdvancedSettings"};
+        for (const char *name : pastes)
+            QVERIFY2(!enabled(*w, name), name);
+
+        ctl<QComboBox>(*w, "cbAviVideoFPS")->setEditText(u"23.976"_s);
+        ctl<QComboBox>(*w, "cbMpgVideoBitrate")->setEditText(u"4500"_s);
+        ctl<QSlider>(*w, "tbBrightness")->setValue(-15);
+        w->action(u"actCopyVideoSettings_Avi"_s)->trigger();
+        w->action(u"actCopyVideoSettings_Mpg"_s)->trigger();
+        w->action(u"actCopyAdvancedSettings"_s)->trigger();
+        QVERIFY(enabled(*w, "actPasteVideoSettings_Avi"));
+        QVERIFY(enabled(*w, "actPasteVideoSettings_Mpg"));
+        QVERIFY(enabled(*w, "actPasteAdvancedSettings"));
+        QVERIFY(!enabled(*w, "actPasteAudioSettings"));
+
+        w->action(u"actSetDefaultEncoderSettings"_s)->trigger();
+        QCOMPARE(ctl<QComboBox>(*w, "cbAviVideoFPS")->currentText(), u"Auto"_s);
+        QCOMPARE(ctl<QLabel>(*w, "lblBrightness")->text(), u"0"_s);
+        w->action(u"actPasteVideoSettings_Avi"_s)->trigger();
+        QCOMPARE(ctl<QComboBox>(*w, "cbAviVideoFPS")->currentText(), u"23.976"_s);
+        w->action(u"actPasteVideoSettings_Mpg"_s)->trigger();
+        QCOMPARE(ctl<QTabWidget>(*w, "pcVideoFormat")->currentIndex(), 1);
+        QCOMPARE(ctl<QComboBox>(*w, "cbMpgVideoBitrate")->currentText(), u"4500"_s);
+        w->action(u"actPasteAdvancedSettings"_s)->trigger();
+        QCOMPARE(ctl<QSlider>(*w, "tbBrightness")->value(), -15);
+        QCOMPARE(ctl<QLabel>(*w, "lblBrightness")->text(), u"-1.5"_s);
+
+        // Locked during a conversion, and enabled again afterwards only where a copy exists.
+        w->DisableAll();
+        QVERIFY(!enabled(*w, "actPasteVideoSettings_Avi"));
+        w->EnableAll();
+        QVERIFY(enabled(*w, "actPasteVideoSettings_Avi"));
         QVERIFY(!enabled(*w, "actPasteAudioSettings"));
     }
 

@@ -290,11 +290,18 @@ void TFormMain::createToolBar()
         QAction *a = actions.value(QString::fromUtf16(action));
         auto *b = new QToolButton(tbMain);
         b->setObjectName(QString::fromUtf16(name));
-        b->setDefaultAction(a);
-        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        b->setAutoRaise(true);
+        // Not the button's default action: the buttons have shorter captions of their own.
         if (a->icon().isNull())
             a->setIcon(style()->standardIcon(icon));
+        b->setIcon(a->icon());
+        b->setCheckable(a->isCheckable());
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        b->setAutoRaise(true);
+        connect(b, &QToolButton::clicked, a, &QAction::trigger);
+        connect(a, &QAction::changed, b, [a, b] {
+            b->setEnabled(a->isEnabled());
+            b->setChecked(a->isChecked());
+        });
         tbMain->addWidget(b);
         return b;
     };
@@ -411,6 +418,24 @@ void TFormMain::changeEvent(QEvent *event)
         refreshListActions();
 }
 
+void TFormMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    updateTrayItemText();
+}
+
+void TFormMain::hideEvent(QHideEvent *event)
+{
+    QMainWindow::hideEvent(event);
+    updateTrayItemText();
+}
+
+void TFormMain::updateTrayItemText()
+{
+    actions[u"actShowHideMainWindow"_s]->setText(isVisible() ? m_strings.Main.actMinimizeToTray
+                                                             : m_strings.Main.actShowMainWindow);
+}
+
 void TFormMain::dragEnterEvent(QDragEnterEvent *event)
 {
     if (event->mimeData()->hasUrls())
@@ -516,10 +541,9 @@ void TFormMain::EnableAll()
     pnAudio->setEnabled(true);
     pnProfile->setEnabled(true);
     pnAdvancedSettings->setEnabled(true);
-    for (QAction *a : std::as_const(actions)) {
-        if (!a->objectName().startsWith(u"actPaste"_s))
-            a->setEnabled(true);
-    }
+    for (QAction *a : std::as_const(actions))
+        a->setEnabled(true);
+    refreshPasteActions();
     InitControls();
 }
 

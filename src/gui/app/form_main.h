@@ -4,6 +4,7 @@
 #include "core/app/app_params.h"
 #include "core/localization/app_strings.h"
 #include "core/localization/lang_ini_list.h"
+#include "core/persistence/copy_buffers.h"
 #include "core/persistence/profiles.h"
 #include "core/persistence/settings_file.h"
 #include "core/settings/conversion_settings.h"
@@ -144,6 +145,8 @@ Q_SIGNALS:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
@@ -161,6 +164,8 @@ private:
     void createSettingsPanel();
     void createTray();
     void connectSettingsControls();
+    void connectCopyPaste();
+    void refreshPasteActions();
     void PrepareControls();
     void settingsToControls();
     void applyEnabling();
@@ -173,6 +178,7 @@ private:
     void UpdateCbAudioTrackNo(int row);
     void setWindowCaption(const QString &caption);
     void setStayOnTop(bool on);
+    void updateTrayItemText();
     void showHideMainWindow();
     void setAuto(QComboBox *combo, int index);
     QAction *makeAction(const char16_t *name, const QKeySequence &shortcut = {});
@@ -185,6 +191,7 @@ private:
     TConversionSettings m_settings;
     TEnabling m_enabling;
     QList<TProfileInfo> m_profiles;
+    TCopyBuffers m_copyBuffers;
     QStringList m_resolutionPresets;
     int m_defaultVideoCodec = vcXvid;
     bool m_updatingControls = false;
@@ -242,7 +249,7 @@ private:
     QComboBox *cbAudioCodec, *cbAudioBitrate, *cbAudioSampling, *cbAudioChannels;
     QLabel *lblAudioCodec, *lblAudioBitrate, *lblAudioBitrateUnit, *lblAudioSampling, *lblAudioSamplingUnit,
         *lblAudioChannels, *lblAudioVolumeInfo, *lblAudioVolume;
-    QPushButton *btnAudioBitrateInfo;
+    QPushButton *btnInfoAudioBitrates;
     QSlider *tbAudioVolume;
     QCheckBox *chAudioDontCopy;
     QLabel *lblProfile;
@@ -258,7 +265,7 @@ private:
     QComboBox *cbRotate, *cbConvertColors;
     QLabel *lblFFmpegParams;
     QPlainTextEdit *meParams;
-    QPushButton *btnFFmpegParamsInfo;
+    QPushButton *btnFFParams;
     QLabel *lblAudioTrackNo;
     QComboBox *cbAudioTrackNo;
     QCheckBox *chVideoFourcc;

@@ -2,6 +2,7 @@
 // record, the enabling rules, the language and the profiles.
 #include "gui/app/form_main.h"
 
+#include "core/settings/param_builders.h"
 #include "core/support/numbers.h"
 #include "gui/app/list_delegates.h"
 #include "gui/media/file_list_view.h"
@@ -261,8 +262,8 @@ QWidget *TFormMain::createAudioPanel()
     lblAudioBitrate = label(u"lblAudioBitrate");
     lblAudioBitrateUnit = label(u"lblAudioBitrateUnit");
     lblAudioBitrateUnit->setText(u"kbit/s"_s);
-    btnAudioBitrateInfo = named(new QPushButton(u"Info"_s), u"btnAudioBitrateInfo");
-    btnAudioBitrateInfo->setFixedWidth(40);
+    btnInfoAudioBitrates = named(new QPushButton(u"Info"_s), u"btnInfoAudioBitrates");
+    btnInfoAudioBitrates->setFixedWidth(40);
     lblAudioSampling = label(u"lblAudioSampling");
     lblAudioSamplingUnit = label(u"lblAudioSamplingUnit");
     lblAudioSamplingUnit->setText(u"Hz"_s);
@@ -281,7 +282,7 @@ QWidget *TFormMain::createAudioPanel()
     g->addWidget(lblAudioBitrate, 1, 0);
     g->addWidget(cbAudioBitrate, 1, 1);
     g->addWidget(lblAudioBitrateUnit, 1, 2);
-    g->addWidget(btnAudioBitrateInfo, 1, 3);
+    g->addWidget(btnInfoAudioBitrates, 1, 3);
     g->addWidget(lblAudioSampling, 2, 0);
     g->addWidget(cbAudioSampling, 2, 1);
     g->addWidget(lblAudioSamplingUnit, 2, 2);
@@ -397,14 +398,14 @@ QWidget *TFormMain::createAdvancedPanel()
     v->addWidget(filters);
 
     lblFFmpegParams = label(u"lblFFmpegParams");
-    btnFFmpegParamsInfo = named(new QPushButton(u"Info"_s), u"btnFFmpegParamsInfo");
-    btnFFmpegParamsInfo->setFixedWidth(40);
+    btnFFParams = named(new QPushButton(u"Info"_s), u"btnFFParams");
+    btnFFParams->setFixedWidth(40);
     meParams = named(new QPlainTextEdit, u"meParams");
     meParams->setFixedHeight(44);
     {
         auto *h = new QHBoxLayout;
         h->addWidget(lblFFmpegParams, 1);
-        h->addWidget(btnFFmpegParamsInfo);
+        h->addWidget(btnFFParams);
         v->addLayout(h);
         v->addWidget(meParams);
     }
@@ -532,10 +533,10 @@ void TFormMain::createSettingsPanel()
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(3);
     QWidget *video = createVideoPanel();
-    video->setFixedWidth(290);
+    video->setFixedWidth(280);
     h->addWidget(video);
     QWidget *audio = createAudioPanel();
-    audio->setFixedWidth(260);
+    audio->setFixedWidth(285);
     h->addWidget(audio);
     auto *right = new QVBoxLayout;
     right->setSpacing(2);
@@ -686,27 +687,7 @@ void TFormMain::connectSettingsControls()
             LoadProfileFile(file);
     });
 
-    // Group defaults.
-    auto groupDefault = [this](const char16_t *name, auto reset) {
-        connect(actions[QString::fromUtf16(name)], &QAction::triggered, this, [this, reset] {
-            reset();
-            settingsToControls();
-            InitControls();
-        });
-    };
-    groupDefault(u"actDefaultVideoSettings_Avi", [this] {
-        SetDefaultVideoSettings_Avi(m_settings.Avi, m_strings, m_defaultVideoCodec);
-        m_settings.OutputFormat = TOutputFormat::ofAvi;
-    });
-    groupDefault(u"actDefaultVideoSettings_Mpg", [this] {
-        SetDefaultVideoSettings_Mpg(m_settings.Mpg, m_strings);
-        m_settings.OutputFormat = TOutputFormat::ofMpg;
-    });
-    groupDefault(u"actDefaultAudioSettings", [this] { SetDefaultAudioSettings(m_settings.Audio, m_strings); });
-    groupDefault(u"actDefaultAdvancedSettings", [this] {
-        SetDefaultAdvancedSettings(m_settings.Advanced);
-        setComboIndex(cbAudioTrackNo, 0);
-    });
+    connectCopyPaste();
 
     // Output folder.
     connect(actions[u"actBrowseOutDir"_s], &QAction::triggered, this, [this] {
@@ -722,6 +703,19 @@ void TFormMain::connectSettingsControls()
 
     // Info buttons.
     connect(btnVideoTagInfo, &QPushButton::clicked, this, [] { QDesktopServices::openUrl(QUrl(kFourccPage)); });
+    connect(btnInfoAudioBitrates, &QPushButton::clicked, this, [this] {
+        WriteAudioBitratesInfoFile(m_params.AudioBitratesTxt); // a failed write is ignored
+        if (QFileInfo::exists(m_params.AudioBitratesTxt))
+            QDesktopServices::openUrl(QUrl::fromLocalFile(m_params.AudioBitratesTxt));
+    });
+    connect(btnFFParams, &QPushButton::clicked, this, [this] {
+        const QString ffmpeg = GetFFmpegExe(m_params);
+        if (ffmpeg.isEmpty())
+            return;
+        const QString help = QFileInfo(ffmpeg).absolutePath() + u"/ffmpeg_HELP_long.txt"_s;
+        if (QFileInfo::exists(help))
+            QDesktopServices::openUrl(QUrl::fromLocalFile(help));
+    });
 }
 
 void TFormMain::setConversionSettings(const TConversionSettings &s)
@@ -942,6 +936,52 @@ void TFormMain::applyMainSettings(const TMainSettings &ms)
     actions.value(u"actShowHideBottomPanel"_s)->setChecked(ms.ConversionSettingsExpanded);
     m_defaultVideoCodec = ms.DefaultVideoCodec;
     m_settings.OutputFormat = ms.OutputFormat;
+}
+
+// ---- copy, paste and defaults of the four groups -------------------------------------------------
+
+void TFormMain::connectCopyPaste()
+{
+    auto on = [this](const char16_t *name, auto fn) {
+        connect(actions[QString::fromUtf16(name)], &QAction::triggered, this, [this, fn] {
+            fn();
+            settingsToControls();
+            refreshPasteActions();
+            InitControls();
+        });
+    };
+    on(u"actCopyVideoSettings_Avi", [this] { CopyVideoSettings_Avi(m_copyBuffers, m_settings.Avi, m_strings); });
+    on(u"actCopyVideoSettings_Mpg", [this] { CopyVideoSettings_Mpg(m_copyBuffers, m_settings.Mpg, m_strings); });
+    on(u"actCopyAudioSettings", [this] { CopyAudioSettings(m_copyBuffers, m_settings.Audio, m_strings); });
+    on(u"actCopyAdvancedSettings",
+       [this] { CopyAdvancedSettings(m_copyBuffers, m_settings.Advanced, cbAudioTrackNo->currentIndex()); });
+    on(u"actPasteVideoSettings_Avi", [this] { PasteVideoSettings_Avi(m_copyBuffers, m_settings, m_strings); });
+    on(u"actPasteVideoSettings_Mpg", [this] { PasteVideoSettings_Mpg(m_copyBuffers, m_settings, m_strings); });
+    on(u"actPasteAudioSettings", [this] { PasteAudioSettings(m_copyBuffers, m_settings.Audio, m_strings); });
+    on(u"actPasteAdvancedSettings", [this] {
+        int track = cbAudioTrackNo->currentIndex();
+        PasteAdvancedSettings(m_copyBuffers, m_settings.Advanced, track, cbAudioTrackNo->count());
+        setComboIndex(cbAudioTrackNo, track);
+    });
+    on(u"actDefaultVideoSettings_Avi",
+       [this] { DefaultVideoSettings_Avi(m_settings, m_strings, m_defaultVideoCodec); });
+    on(u"actDefaultVideoSettings_Mpg", [this] { DefaultVideoSettings_Mpg(m_settings, m_strings); });
+    on(u"actDefaultAudioSettings", [this] { DefaultAudioSettings(m_settings.Audio, m_strings); });
+    on(u"actDefaultAdvancedSettings", [this] {
+        int track = 0;
+        DefaultAdvancedSettings(m_settings.Advanced, track);
+        setComboIndex(cbAudioTrackNo, track);
+    });
+}
+
+void TFormMain::refreshPasteActions()
+{
+    if (m_allDisabled)
+        return;
+    actions[u"actPasteVideoSettings_Avi"_s]->setEnabled(m_copyBuffers.AviCopied);
+    actions[u"actPasteVideoSettings_Mpg"_s]->setEnabled(m_copyBuffers.MpgCopied);
+    actions[u"actPasteAudioSettings"_s]->setEnabled(m_copyBuffers.AudioCopied);
+    actions[u"actPasteAdvancedSettings"_s]->setEnabled(m_copyBuffers.AdvancedCopied);
 }
 
 // ---- profiles -----------------------------------------------------------------------------------
