@@ -1,0 +1,114 @@
+#include "support/test_media.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestCliInfo : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void reportOfEachFile();
+    void quickReport();
+    void badArguments_data();
+    void badArguments();
+
+private:
+    struct Run {
+        int code = -1;
+        QString out;
+        QString err;
+    };
+    static Run cli(const QStringList &args);
+    QTemporaryDir m_dir;
+    QString m_video;
+    QString m_audio;
+};
+
+TestCliInfo::Run TestCliInfo::cli(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral(HALVEX_CLI), QStringList{u"info"_s} + args);
+    Run r;
+    if (!p.waitForFinished(120000))
+        return r;
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+void TestCliInfo::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_video = m_dir.filePath(u"Zoë's \"clip\" $1.mp4"_s);
+    m_audio = m_dir.filePath(u"tone.m4a"_s);
+    QVERIFY(
+        testsupport::makeMedia(m_video, {u"-c:v"_s, u"libx264"_s, u"-pix_fmt"_s, u"yuv420p"_s, u"-c:a"_s, u"aac"_s}));
+    QCOMPARE(testsupport::runFfmpeg({u"-f"_s, u"lavfi"_s, u"-i"_s, u"sine=duration=1"_s, u"-c:a"_s, u"aac"_s, m_audio}),
+             0);
+}
+
+void TestCliInfo::reportOfEachFile()
+{
+    const Run r = cli({m_video, m_audio});
+    QCOMPARE(r.code, 0);
+    QVERIFY(r.err.isEmpty());
+    QVERIFY(!r.out.contains(u'\r'));
+    const QStringList reports = r.out.split(u"Video file information report\n"_s);
+    QCOMPARE(reports.size(), 3);
+
+    const QString &video = reports[1];
+    const QStringList expected{QString(u"File: "_s + m_video),
+                               u"Number of video streams: 1"_s,
+                               u"\nVIDEO STREAM\n"_s,
+                               u"Resolution: 160 x 120"_s,
+                               u"Frames / second: 25.00"_s,
+                               u"Frames:~ 25"_s,
+                               u"\nAUDIO STREAM 1\nAudio codec: AAC"_s,
+                               u"Sampling rate: 44 100 Hz"_s,
+                               u"Stream index: 1"_s,
+                               u"DATA STREAMS:   (FFmpeg)\n   1: Stream #0:0"_s,
+                               u"\nMediaInfo\n"_s,
+                               u"CRC32: $"_s};
+    for (const QString &line : expected) {
+        QVERIFY2(video.contains(line), qPrintable(line));
+    }
+    QVERIFY(reports[2].contains(u"Number of video streams: 0"_s));
+    QVERIFY(!reports[2].contains(u"VIDEO STREAM"_s));
+}
+
+void TestCliInfo::quickReport()
+{
+    const Run r = cli({u"--quick"_s, m_audio});
+    QCOMPARE(r.code, 0);
+    QVERIFY(r.out.contains(u"Duration: 00:00:01.000\n"_s)); // from the audio stream, as MediaInfo gives it
+    QVERIFY(r.out.contains(u"AUDIO STREAM 1"_s));
+    QVERIFY(!r.out.contains(u"DATA STREAMS"_s)); // no FFmpeg run
+}
+
+void TestCliInfo::badArguments_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no file") << QStringList{} << 2 << u"Usage"_s;
+    QTest::newRow("unknown option") << QStringList{u"--fast"_s} << 2 << u"unknown option"_s;
+    QTest::newRow("missing file") << QStringList{u"/nonexistent/x.mp4"_s} << 1 << u"no such file"_s;
+}
+
+void TestCliInfo::badArguments()
+{
+    QFETCH(QStringList, args);
+    const Run r = cli(args);
+    QTEST(r.code, "code");
+    QFETCH(QString, message);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+}
+
+QTEST_GUILESS_MAIN(TestCliInfo)
+#include "tst_cli_info.moc"
