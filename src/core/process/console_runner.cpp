@@ -104,8 +104,14 @@ const QStringList &ConsoleRunner::output() const
 
 void ConsoleRunner::readAvailable()
 {
+    // A child that writes without pause must not keep the event loop from its other work.
+    readOutput(16);
+}
+
+void ConsoleRunner::readOutput(int maxReads)
+{
     char buffer[20481];
-    while (m_running && m_outputFd >= 0) {
+    for (int reads = 0; m_running && m_outputFd >= 0 && reads < maxReads; ++reads) {
         const ssize_t n = ::read(m_outputFd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
@@ -138,9 +144,9 @@ void ConsoleRunner::onProcessFinished(int exitCode, QProcess::ExitStatus status)
 {
     if (!m_running)
         return;
-    // Everything the child wrote is in the pipe now; what it started may keep the pipe open, which
-    // must not hold up the end of the run.
-    readAvailable();
+    // Everything the child wrote is in the pipe now, at most a pipe buffer; what it started may keep
+    // the pipe open (and writing), which must not hold up the end of the run.
+    readOutput(64);
     if (!m_running)
         return;
     // A child killed by a signal reports the signal; 128 + signal as shells do.

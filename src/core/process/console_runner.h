@@ -45,6 +45,7 @@ Q_SIGNALS:
 
 private:
     void readAvailable();
+    void readOutput(int maxReads);
     void closeOutput();
     void onProcessFinished(int exitCode, QProcess::ExitStatus status);
     void onErrorOccurred(QProcess::ProcessError error);
