@@ -2,6 +2,7 @@
 // Usage: bench_conversion [N]   (N files of 5 seconds, default 20)
 #include "core/app/app_params.h"
 #include "core/conversion/batch_engine.h"
+#include "core/media/file_analysis.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -123,6 +124,16 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // The analysis the engine runs before each file, alone.
+    TAppParams params;
+    InitAppParams(params, QCoreApplication::applicationDirPath());
+    t.restart();
+    for (const TBatchRow &r : std::as_const(rows)) {
+        TVideoFileInfo vfi;
+        AnalyzeWithFFmpeg(r.FileName, vfi, params);
+    }
+    const qint64 analysisMs = t.elapsed();
+
     auto line = [&](const char *what, qint64 ms) {
         out << QString::fromLatin1(what).leftJustified(44) << QString::number(ms).rightJustified(7) << " ms   "
             << QString::number(double(ms) / double(shellMs), 'f', 3) << " x shell   "
@@ -132,5 +143,6 @@ int main(int argc, char *argv[])
     line("plain shell loop (same argv)", shellMs);
     line("engine, no waits (analysis, parsing)", engine0);
     line("engine, with the 2 x 150 ms waits per file", engine150);
+    out << "analysis alone: " << QString::number(double(analysisMs) / count, 'f', 1) << " ms/file\n";
     return 0;
 }
