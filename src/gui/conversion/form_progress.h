@@ -1,0 +1,75 @@
+// The progress window of a conversion batch: the encoder's output, the file being converted, the status
+// line with its markup, the bar, and the abort.
+#pragma once
+
+#include "core/app/app_params.h"
+#include "core/localization/app_strings.h"
+#include "core/persistence/settings_file.h"
+
+#include <QWidget>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+
+class TFormProgress final : public QWidget
+{
+    Q_OBJECT
+public:
+    TFormProgress(TAppParams &params, const TAppStrings &strings, QWidget *parent = nullptr);
+
+    // Section PROGRESS of the settings file, when the file exists; ScrollProgressToBottom goes to the
+    // application parameters.
+    void LoadSettings();
+    void applySettings(const TProgressSettings &ps);
+    TProgressSettings progressSettings() const;
+    void PrepareControls();
+    void SetLang();
+
+    void setConversionInProgress(bool running);
+    bool conversionInProgress() const { return m_inProgress; }
+    bool hideEncoderOutput() const;
+    bool closeAfterConversion() const;
+
+    // What the batch shows. The two marked-up labels take bold and font tags with colours.
+    void setStatusMarkup(const QString &markup);
+    void setOutputMarkup(const QString &markup);
+    void setInputText(const QString &text);
+    void setMemoText(const QString &text);
+    void setProgress(int percent);
+    void setProgressBarVisible(bool visible);
+    void setAbortCaption(const QString &caption);
+    void ScrollMemoToBottom();
+
+Q_SIGNALS:
+    // The abort button, or closing the window, during a batch.
+    void abortRequested();
+    void hideEncoderOutputChanged(bool hide);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void actAbortExecute();
+
+    TAppParams &m_params;
+    const TAppStrings &m_strings;
+    bool m_inProgress = false;
+    bool m_placed = false;
+
+    QLabel *lblEncoderOutput = nullptr, *lblStatusTitle = nullptr, *lblStatus = nullptr, *lblInputFileTitle = nullptr,
+           *lblInputFile = nullptr, *lblOutputFileTitle = nullptr, *lblOutputFile = nullptr, *lblProgress = nullptr;
+    QCheckBox *chHideEncoderOutput = nullptr, *chCloseAfterConversion = nullptr;
+    QPlainTextEdit *me = nullptr;
+    QProgressBar *pbFile = nullptr;
+    QPushButton *btnAbort = nullptr;
+    QAction *actAbort = nullptr, *actF8 = nullptr;
+};
+
+// The labels' markup in the form Qt's rich text renders: a font tag's "bgcolor" becomes a span with a
+// background colour (Qt's font tag knows only the text colour).
+QString LabelMarkupToRichText(const QString &markup);

@@ -1,0 +1,132 @@
+// The progress window: its markup, the abort and close rules, and its settings.
+#include "core/app/app_params.h"
+#include "core/ini/ini_file.h"
+#include "gui/conversion/form_progress.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+class TestFormProgress : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void markup_data();
+    void markup();
+    void abortAndClose_data();
+    void abortAndClose();
+    void settingsFromFile();
+    void captionsFollowBatchState();
+
+private:
+    TAppParams m_params;
+    TAppStrings m_strings;
+};
+
+void TestFormProgress::markup_data()
+{
+    QTest::addColumn<QString>("in");
+    QTest::addColumn<QString>("out");
+    QTest::newRow("plain and bold stay") << u"<b>Done</b>"_s << u"<b>Done</b>"_s;
+    QTest::newRow("background and text colour")
+        << u"<b><font bgcolor=\"#696969\" color=\"#FFFFFF\"> /in/ </font> a.avi</b>"_s
+        << u"<b><span style=\"background-color:#696969;color:#ffffff;\"> /in/ </span> a.avi</b>"_s;
+    QTest::newRow("double blanks kept in the box")
+        << u"<font bgcolor=\"#496954\" color=\"#E0EBE0\">  1.5x  </font>"_s
+        << u"<span style=\"background-color:#496954;color:#e0ebe0;\">&nbsp; 1.5x&nbsp; </span>"_s;
+    QTest::newRow("colour only") << u"<font color=\"#E0351D\">Error (1)</font>"_s
+                                 << u"<span style=\"color:#e0351d;\">Error (1)</span>"_s;
+}
+
+void TestFormProgress::markup()
+{
+    QFETCH(QString, in);
+    QFETCH(QString, out);
+    QCOMPARE(LabelMarkupToRichText(in), out);
+}
+
+void TestFormProgress::abortAndClose_data()
+{
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<QString>("how"); // "button", "close" or "F8"
+    QTest::addColumn<bool>("abortAsked");
+    QTest::addColumn<bool>("stillShown");
+    QTest::newRow("button during a batch aborts") << true << u"button"_s << true << true;
+    QTest::newRow("closing during a batch aborts and closes") << true << u"close"_s << true << false;
+    QTest::newRow("F8 during a batch does nothing") << true << u"F8"_s << false << true;
+    QTest::newRow("button between batches closes") << false << u"button"_s << false << false;
+    QTest::newRow("F8 between batches closes") << false << u"F8"_s << false << false;
+}
+
+void TestFormProgress::abortAndClose()
+{
+    QFETCH(bool, running);
+    QFETCH(QString, how);
+    QFETCH(bool, abortAsked);
+    QFETCH(bool, stillShown);
+    TFormProgress w(m_params, m_strings);
+    w.setConversionInProgress(running);
+    w.show();
+    QSignalSpy abort(&w, &TFormProgress::abortRequested);
+    if (how == u"button"_s)
+        QTest::mouseClick(w.findChild<QPushButton *>(u"btnAbort"_s), Qt::LeftButton);
+    else if (how == u"close"_s)
+        w.close();
+    else
+        w.findChild<QAction *>(u"actF8"_s)->trigger();
+    QCOMPARE(abort.size(), abortAsked ? 1 : 0);
+    QCOMPARE(w.isVisible(), stillShown);
+}
+
+void TestFormProgress::settingsFromFile()
+{
+    QTemporaryDir dir;
+    TAppParams params;
+    params.IniName = dir.filePath(u"halvex.ini"_s);
+    params.ScrollProgressToBottom = true;
+    IniFile ini(params.IniName);
+    ini.writeBool(u"PROGRESS"_s, u"DontShowEncoderOutput"_s, true);
+    ini.writeBool(u"PROGRESS"_s, u"CloseAfterConversion"_s, false);
+    ini.writeInteger(u"PROGRESS"_s, u"Width"_s, 820);
+    ini.writeInteger(u"PROGRESS"_s, u"Height"_s, 610);
+    ini.writeBool(u"PROGRESS"_s, u"AutoScrollMemoToBottom"_s, false);
+    QVERIFY(ini.save());
+
+    TFormProgress w(params, m_strings);
+    QVERIFY(w.hideEncoderOutput());
+    QVERIFY(!w.closeAfterConversion());
+    QVERIFY(!params.ScrollProgressToBottom);
+    const TProgressSettings ps = w.progressSettings();
+    QCOMPARE(ps.Width, 820);
+    QCOMPARE(ps.Height, 610);
+    QVERIFY(ps.DontShowEncoderOutput);
+
+    QSignalSpy hide(&w, &TFormProgress::hideEncoderOutputChanged);
+    w.findChild<QCheckBox *>(u"chHideEncoderOutput"_s)->click();
+    QCOMPARE(hide.size(), 1);
+    QCOMPARE(hide.first().first().toBool(), false);
+}
+
+void TestFormProgress::captionsFollowBatchState()
+{
+    TFormProgress w(m_params, m_strings);
+    auto *button = w.findChild<QPushButton *>(u"btnAbort"_s);
+    QCOMPARE(w.windowTitle(), u"Conversion"_s);
+    QCOMPARE(button->text(), u"Close"_s);
+    QVERIFY(w.findChild<QCheckBox *>(u"chCloseAfterConversion"_s)->isChecked());
+    w.setConversionInProgress(true);
+    w.SetLang();
+    QCOMPARE(button->text(), u"Abort"_s);
+
+    w.setProgressBarVisible(false);
+    QVERIFY(w.findChild<QLabel *>(u"lblProgress"_s)->isHidden());
+}
+
+QTEST_MAIN(TestFormProgress)
+#include "tst_form_progress.moc"
