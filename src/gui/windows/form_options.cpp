@@ -1,0 +1,367 @@
+#include "gui/windows/form_options.h"
+
+#include "core/app/app_params.h"
+#include "core/app/desktop_shortcut.h"
+#include "core/localization/app_strings.h"
+#include "core/localization/lang_ini_list.h"
+#include "core/settings/conversion_settings.h"
+#include "gui/windows/window_support.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// cbDefaultVideoCodec's entries and the AVI codec each stands for.
+constexpr int kDefaultCodecH264Item = 0;
+constexpr int kDefaultCodecXvidItem = 1;
+
+int analysisItem(TFileAnalysis a)
+{
+    switch (a) {
+    case TFileAnalysis::faNone:
+        return 2;
+    case TFileAnalysis::faQuick:
+        return 1;
+    case TFileAnalysis::faFull:
+        break;
+    }
+    return 0;
+}
+
+TFileAnalysis analysisOfItem(int item)
+{
+    return item == 2 ? TFileAnalysis::faNone : item == 1 ? TFileAnalysis::faQuick : TFileAnalysis::faFull;
+}
+
+bool isEnglishFile(const TLangIniListItem &item)
+{
+    return QFileInfo(item.FileName).fileName().compare(u"English.ini"_s, Qt::CaseInsensitive) == 0 ||
+           item.LangName_InEnglish.trimmed().compare(u"English"_s, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+TFormOptions::TFormOptions(TAppParams &params, TAppStrings &strings, const TLangIniList &langList,
+                           TFormOptionsSources sources, QWidget *parent)
+    : QDialog(parent)
+    , m_params(params)
+    , m_strings(strings)
+    , m_langList(langList)
+    , m_sources(std::move(sources))
+{
+    setObjectName(u"FormOptions"_s);
+    prepareAuxWindow(this);
+    createControls();
+    SetLang(strings);
+    adjustSize();
+    setMaximumSize(size().expandedTo(sizeHint()));
+    InitCbLanguage();
+    InitControls();
+}
+
+void TFormOptions::createControls()
+{
+    gbLanguage = new QGroupBox(this);
+    gbLanguage->setObjectName(u"gbLanguage"_s);
+    cbLanguage = new QComboBox(gbLanguage);
+    cbLanguage->setObjectName(u"cbLanguage"_s);
+    cbLanguage->addItem(QString::fromUtf16(BuiltInEnglish));
+    (new QVBoxLayout(gbLanguage))->addWidget(cbLanguage);
+    connect(cbLanguage, &QComboBox::activated, this, &TFormOptions::cbLanguageChange);
+
+    pnFileList = new QGroupBox(this);
+    pnFileList->setObjectName(u"pnFileList"_s);
+    auto label = [this](const QString &name, QWidget *buddy) {
+        auto *l = new QLabel(pnFileList);
+        l->setObjectName(name);
+        l->setBuddy(buddy);
+        return l;
+    };
+    auto check = [this](const QString &name) {
+        auto *c = new QCheckBox(pnFileList);
+        c->setObjectName(name);
+        return c;
+    };
+
+    cbFileListFont = new QComboBox(pnFileList);
+    cbFileListFont->setObjectName(u"cbFileListFont"_s);
+    cbFileListFont->addItems(QFontDatabase::families());
+    cbFileListFont->setMaxVisibleItems(20);
+    lblFileListFontName = label(u"lblFileListFontName"_s, cbFileListFont);
+    edFileListFontSize = new QSpinBox(pnFileList);
+    edFileListFontSize->setObjectName(u"edFileListFontSize"_s);
+    edFileListFontSize->setRange(6, 20);
+    lblFileListFontSize = label(u"lblFileListFontSize"_s, edFileListFontSize);
+    edFileListRowHeight = new QSpinBox(pnFileList);
+    edFileListRowHeight->setObjectName(u"edFileListRowHeight"_s);
+    edFileListRowHeight->setRange(12, 50);
+    lblFileListRowHeight = label(u"lblFileListRowHeight"_s, edFileListRowHeight);
+
+    chFileListGridLines = check(u"chFileListGridLines"_s);
+    chFileListFooter = check(u"chFileListFooter"_s);
+    chFileListRowIndicator = check(u"chFileListRowIndicator"_s);
+    chFileListAllowRowMoving = check(u"chFileListAllowRowMoving"_s);
+    chFileListAllowColumnMoving = check(u"chFileListAllowColumnMoving"_s);
+    chFileListIconClickOpen = check(u"chFileListIconClickOpen"_s);
+
+    cbFileListFileAnalysis = new QComboBox(pnFileList);
+    cbFileListFileAnalysis->setObjectName(u"cbFileListFileAnalysis"_s);
+    cbFileListFileAnalysis->addItems({QString(), QString(), QString()});
+    lblFileListAnalysis = label(u"lblFileListAnalysis"_s, cbFileListFileAnalysis);
+
+    auto *sizes = new QHBoxLayout;
+    sizes->addWidget(lblFileListFontSize);
+    sizes->addWidget(edFileListFontSize);
+    sizes->addSpacing(16);
+    sizes->addWidget(lblFileListRowHeight);
+    sizes->addWidget(edFileListRowHeight);
+    sizes->addStretch(1);
+
+    auto *fileList = new QGridLayout(pnFileList);
+    fileList->addWidget(lblFileListFontName, 0, 0);
+    fileList->addWidget(cbFileListFont, 0, 1);
+    fileList->addLayout(sizes, 1, 0, 1, 2);
+    int row = 2;
+    for (QCheckBox *c : {chFileListGridLines, chFileListFooter, chFileListRowIndicator, chFileListAllowRowMoving,
+                         chFileListAllowColumnMoving, chFileListIconClickOpen})
+        fileList->addWidget(c, row++, 0, 1, 2);
+    fileList->addWidget(lblFileListAnalysis, row, 0);
+    fileList->addWidget(cbFileListFileAnalysis, row, 1);
+    fileList->setColumnStretch(1, 1);
+
+    cbDefaultVideoCodec = new QComboBox(this);
+    cbDefaultVideoCodec->setObjectName(u"cbDefaultVideoCodec"_s);
+    cbDefaultVideoCodec->insertItem(kDefaultCodecH264Item, u"H.264"_s);
+    cbDefaultVideoCodec->insertItem(kDefaultCodecXvidItem, u"Xvid"_s);
+    lblDefaultVideoCodec = new QLabel(this);
+    lblDefaultVideoCodec->setObjectName(u"lblDefaultVideoCodec"_s);
+    lblDefaultVideoCodec->setBuddy(cbDefaultVideoCodec);
+    auto *codec = new QHBoxLayout;
+    codec->addWidget(lblDefaultVideoCodec);
+    codec->addWidget(cbDefaultVideoCodec, 1);
+
+    btnCreateShortcutOnDesktop = new QPushButton(this);
+    btnCreateShortcutOnDesktop->setObjectName(u"btnCreateShortcutOnDesktop"_s);
+    btnCreateShortcutOnDesktop->setAutoDefault(false);
+    connect(btnCreateShortcutOnDesktop, &QPushButton::clicked, this, &TFormOptions::btnCreateShortcutOnDesktopClick);
+
+    actClose = new QAction(this);
+    actClose->setObjectName(u"actClose"_s);
+    actClose->setShortcut(QKeySequence(Qt::Key_F12));
+    connect(actClose, &QAction::triggered, this, &QDialog::close);
+    addAction(actClose);
+    btnOK = new QPushButton(this);
+    btnOK->setObjectName(u"btnOK"_s);
+    btnOK->setDefault(true);
+    connect(btnOK, &QPushButton::clicked, this, &QDialog::close);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(btnCreateShortcutOnDesktop);
+    bottom->addStretch(1);
+    bottom->addWidget(btnOK);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(gbLanguage);
+    layout->addWidget(pnFileList);
+    layout->addLayout(codec);
+    layout->addSpacing(6);
+    layout->addLayout(bottom);
+
+    // The change handlers; each ignores what InitControls does.
+    connect(cbFileListFont, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0)
+            changeGrid([name = cbFileListFont->itemText(index)](TGridLayout &g) { g.FontName = name; });
+    });
+    connect(edFileListFontSize, &QSpinBox::valueChanged, this,
+            [this](int size) { changeGrid([size](TGridLayout &g) { g.FontSize = size; }); });
+    connect(edFileListRowHeight, &QSpinBox::valueChanged, this,
+            [this](int height) { changeGrid([height](TGridLayout &g) { g.RowHeight = height; }); });
+    auto onCheck = [this](QCheckBox *c, bool TGridLayout::*field) {
+        connect(c, &QCheckBox::toggled, this,
+                [this, field](bool on) { changeGrid([&](TGridLayout &g) { g.*field = on; }); });
+    };
+    onCheck(chFileListGridLines, &TGridLayout::GridLines);
+    onCheck(chFileListFooter, &TGridLayout::Footer);
+    onCheck(chFileListRowIndicator, &TGridLayout::RowIndicator);
+    onCheck(chFileListAllowRowMoving, &TGridLayout::AllowRowMoving);
+    onCheck(chFileListAllowColumnMoving, &TGridLayout::AllowColumnMoving);
+    connect(chFileListIconClickOpen, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_updating)
+            m_params.OpenFileAfterIconClick = on;
+    });
+    connect(cbFileListFileAnalysis, &QComboBox::currentIndexChanged, this, [this](int item) {
+        if (!m_updating && item >= 0)
+            m_params.FileAnalysis = analysisOfItem(item);
+    });
+    connect(cbDefaultVideoCodec, &QComboBox::currentIndexChanged, this, [this](int item) {
+        if (m_updating || item < 0)
+            return;
+        // Only the next reset of the AVI video settings uses it; the current codec stays.
+        Q_EMIT defaultVideoCodecChanged(item == kDefaultCodecH264Item ? vcH264 : vcXvid);
+    });
+}
+
+void TFormOptions::SetLang(const TAppStrings &strings)
+{
+    const TOptionsModuleStrings &s = strings.Options;
+    setWindowTitle(s.Caption);
+    btnOK->setText(strings.Main.Close);
+    actClose->setText(strings.Main.Close);
+    gbLanguage->setTitle(s.gbLanguage);
+    pnFileList->setTitle(s.pnFileList);
+    lblFileListFontName->setText(s.lblFileListFontName);
+    lblFileListFontSize->setText(s.lblFileListFontSize);
+    lblFileListRowHeight->setText(s.lblFileListRowHeight);
+    lblDefaultVideoCodec->setText(s.lblDefaultVideoCodec);
+    chFileListAllowRowMoving->setText(s.chFileListAllowRowMoving);
+    chFileListAllowColumnMoving->setText(s.chFileListAllowColumnMoving);
+    chFileListGridLines->setText(s.chFileListGridLines);
+    chFileListFooter->setText(s.chFileListFooter);
+    chFileListRowIndicator->setText(s.chFileListRowIndicator);
+    chFileListIconClickOpen->setText(s.chFileListIconClickOpen);
+    btnCreateShortcutOnDesktop->setText(s.btnCreateShortcutOnDesktop);
+    lblFileListAnalysis->setText(s.lblFileAnalysis);
+    const bool wasUpdating = m_updating;
+    m_updating = true;
+    const int selected = cbFileListFileAnalysis->currentIndex();
+    cbFileListFileAnalysis->setItemText(0, s.FileAnalysis_Full);
+    cbFileListFileAnalysis->setItemText(1, s.FileAnalysis_Quick);
+    cbFileListFileAnalysis->setItemText(2, s.FileAnalysis_None);
+    cbFileListFileAnalysis->setCurrentIndex(selected);
+    m_updating = wasUpdating;
+}
+
+void TFormOptions::InitCbLanguage()
+{
+    const bool wasUpdating = m_updating;
+    m_updating = true;
+    cbLanguage->clear();
+    QStringList names;
+    bool hasEnglishFile = false;
+    if (QDir(m_params.LangDir).exists()) {
+        for (const TLangIniListItem &item : m_langList.Items) {
+            names.append(item.LangName_Native);
+            hasEnglishFile = hasEnglishFile || isEnglishFile(item);
+        }
+    }
+    // Without a file of its own, English stays reachable as the built-in texts.
+    m_builtInEnglish = !hasEnglishFile;
+    if (m_builtInEnglish)
+        names.prepend(QString::fromUtf16(BuiltInEnglish));
+    cbLanguage->addItems(names);
+    int selected = 0;
+    if (const TLangIniListItem *item = m_langList.GetItemByShortFileName(m_params.LanguageIni);
+        item && QDir(m_params.LangDir).exists())
+        selected = int(item - m_langList.Items.constData()) + (m_builtInEnglish ? 1 : 0);
+    cbLanguage->setCurrentIndex(selected);
+    m_updating = wasUpdating;
+}
+
+void TFormOptions::InitControls()
+{
+    const bool wasUpdating = m_updating;
+    m_updating = true;
+    if (m_sources.GridLayout) {
+        const TGridLayout g = m_sources.GridLayout();
+        int font = cbFileListFont->findText(g.FontName, Qt::MatchFixedString);
+        if (font < 0 && !g.FontName.isEmpty()) {
+            // A font from the settings file that is not installed is still what the grid asks for.
+            cbFileListFont->insertItem(0, g.FontName);
+            font = 0;
+        }
+        cbFileListFont->setCurrentIndex(font);
+        edFileListFontSize->setValue(g.FontSize);
+        edFileListRowHeight->setValue(g.RowHeight);
+        chFileListGridLines->setChecked(g.GridLines);
+        chFileListFooter->setChecked(g.Footer);
+        chFileListRowIndicator->setChecked(g.RowIndicator);
+        chFileListAllowRowMoving->setChecked(g.AllowRowMoving);
+        chFileListAllowColumnMoving->setChecked(g.AllowColumnMoving);
+    }
+    chFileListIconClickOpen->setChecked(m_params.OpenFileAfterIconClick);
+    const int codec = m_sources.DefaultVideoCodec ? m_sources.DefaultVideoCodec() : vcXvid;
+    cbDefaultVideoCodec->setCurrentIndex(codec == vcH264 ? kDefaultCodecH264Item : kDefaultCodecXvidItem);
+    cbFileListFileAnalysis->setCurrentIndex(analysisItem(m_params.FileAnalysis));
+    m_updating = wasUpdating;
+}
+
+void TFormOptions::setCloseShortcut(const QKeySequence &shortcut)
+{
+    actClose->setShortcut(shortcut);
+}
+
+QString TFormOptions::desktopDir() const
+{
+    return m_desktopDir.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) : m_desktopDir;
+}
+
+bool TFormOptions::event(QEvent *e)
+{
+    // Shown again or back from another window: the grid may have changed meanwhile.
+    if (e->type() == QEvent::WindowActivate || e->type() == QEvent::Show)
+        InitControls();
+    return QDialog::event(e);
+}
+
+void TFormOptions::changeGrid(const std::function<void(TGridLayout &)> &change)
+{
+    if (m_updating || !m_sources.GridLayout)
+        return;
+    TGridLayout g = m_sources.GridLayout();
+    change(g);
+    Q_EMIT gridLayoutChanged(g);
+}
+
+void TFormOptions::cbLanguageChange(int index)
+{
+    if (m_updating || index < 0)
+        return;
+    if (m_builtInEnglish && index == 0) {
+        m_strings.SetEN();
+        // No such file: at the next start the settings name a language that loads nothing, i.e. English.
+        m_params.LanguageIni = u"English.ini"_s;
+    } else {
+        const std::optional<QString> ini = SwitchLanguage(m_strings, m_langList, cbLanguage->itemText(index));
+        if (!ini)
+            return;
+        m_params.LanguageIni = *ini;
+    }
+    SetLang(m_strings);
+    Q_EMIT languageChanged();
+}
+
+void TFormOptions::btnCreateShortcutOnDesktopClick()
+{
+    const QString dir = desktopDir();
+    const QString exe = QCoreApplication::applicationFilePath();
+    const QString workDir = m_params.AppDir.isEmpty() ? QFileInfo(exe).absolutePath() : m_params.AppDir;
+    switch (CreateDesktopShortcut(dir, exe, workDir, AppCaption())) {
+    case TShortcutResult::Created:
+        Q_EMIT shortcutCreated(QDir(dir).filePath(QString::fromUtf16(DesktopShortcutName)));
+        break;
+    case TShortcutResult::AlreadyExists:
+        break;
+    case TShortcutResult::Failed:
+        QMessageBox::warning(this, u"Halvex"_s,
+                             u"Could not create the shortcut in the folder:\n"_s + QDir::toNativeSeparators(dir));
+        break;
+    }
+}
