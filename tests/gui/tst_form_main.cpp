@@ -338,6 +338,59 @@ private Q_SLOTS:
         QCOMPARE(m->rowCount(), 3);
     }
 
+    void sortingByHeaderKeepsNumbers()
+    {
+        auto w = makeWindow();
+        const QString dir = m_tmp.path() + u"/sizes"_s;
+        QDir().mkpath(dir);
+        QStringList files;
+        for (const auto &[name, size] :
+             {std::pair{u"a.mp4"_s, 100}, std::pair{u"b.mp4"_s, 9}, std::pair{u"c.mp4"_s, 10}}) {
+            QFile f(dir + u'/' + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(size, 'x'));
+            files << f.fileName();
+        }
+        w->AddFiles(files);
+        waitIdle(*w);
+        TFileListModel *m = w->fileListModel();
+        m->sort(colSize, Qt::AscendingOrder);
+        QCOMPARE(m->shortFileName(0), u"b.mp4"_s);
+        QCOMPARE(m->shortFileName(2), u"a.mp4"_s);
+        QCOMPARE(m->row(0).No, 2); // numbers stay with their rows
+        m->moveRowsTo({2}, 0);
+        QCOMPARE(m->shortFileName(0), u"a.mp4"_s);
+        w->RenumNg();
+        QCOMPARE(m->row(0).No, 1);
+    }
+
+    void startAndCloseKeepTheSession()
+    {
+        const QString appDir = m_tmp.path() + u"/session-app"_s;
+        QDir().mkpath(appDir);
+        TFormMainOptions o;
+        o.AppDir = appDir;
+        o.Arguments = {m_clip, u"ignored.mp4"_s};
+        {
+            TFormMain w(o);
+            QCOMPARE(w.fileListModel()->rowCount(), 1);
+            QVERIFY(w.fileListModel()->row(0).Checked);
+            ctl<QComboBox>(w, "cbAviVideoCodec")->setCurrentIndex(vcWmv1);
+            ctl<QCheckBox>(w, "chKeepDates")->setChecked(true);
+            w.close();
+        }
+        QVERIFY(QFileInfo::exists(appDir + u"/halvex.ini"_s));
+        QVERIFY(QFileInfo::exists(appDir + u"/profiles/__Last.ini"_s));
+        QVERIFY(WriteListFile(m_tmp.path() + u"/list.lst"_s, {m_clip}));
+        for (const QString &arg : QStringList{m_tmp.path() + u"/missing.mp4"_s, m_tmp.path() + u"/list.lst"_s}) {
+            o.Arguments = {arg};
+            TFormMain w(o);
+            QCOMPARE(w.fileListModel()->rowCount(), 0);
+            QCOMPARE(w.conversionSettings().Avi.VideoCodec, int(vcWmv1));
+            QVERIFY(w.outputOptions().KeepFileDates);
+        }
+    }
+
     void captionFollowsTheSelection()
     {
         auto w = makeWindow();

@@ -173,6 +173,9 @@ private:
     void refreshListActions();
     void scheduleRefresh();
     void processAddQueue();
+    // The checks of AddToList; the full path when the file may become a row, else empty.
+    QString acceptedPath(const QString &fName, qint64 *size) const;
+    void afterRowsAdded(const QList<quint64> &ids, const QStringList &paths);
     void startAnalysis();
     void onSelectionTimer();
     void UpdateCbAudioTrackNo(int row);

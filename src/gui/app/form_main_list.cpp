@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMessageBox>
+#include <QSet>
 #include <QThreadPool>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -250,23 +251,40 @@ bool TFormMain::IsFileOnList(const QString &fName) const
     return m_model->isFileOnList(fName);
 }
 
-void TFormMain::AddToList(const QString &fName, bool checked)
+QString TFormMain::acceptedPath(const QString &fName, qint64 *size) const
 {
     if (!IsSupportedFileExt(fName))
-        return;
+        return {};
     const QFileInfo info(fName);
-    const QString full = info.absoluteFilePath();
+    QString full = info.absoluteFilePath();
     if (!info.isFile() || IsFileOnList(full))
+        return {};
+    *size = info.size();
+    return full;
+}
+
+void TFormMain::AddToList(const QString &fName, bool checked)
+{
+    qint64 size = -1;
+    const QString full = acceptedPath(fName, &size);
+    if (full.isEmpty())
         return;
-    const quint64 id = m_model->appendFile(full, info.size(), checked);
+    afterRowsAdded({m_model->appendFile(full, size, checked)}, {full});
+}
+
+void TFormMain::afterRowsAdded(const QList<quint64> &ids, const QStringList &paths)
+{
+    if (ids.isEmpty())
+        return;
     if (m_params.FileAnalysis != TFileAnalysis::faNone && m_analyser) {
-        m_toAnalyse.append({id, full});
+        for (qsizetype i = 0; i < ids.size(); ++i)
+            m_toAnalyse.append({ids.at(i), paths.at(i)});
         if (!m_analysisScheduled) {
             m_analysisScheduled = true;
             QTimer::singleShot(0, this, &TFormMain::startAnalysis);
         }
     }
-    m_initialFolder = info.absolutePath();
+    m_initialFolder = QFileInfo(paths.last()).absolutePath();
     scheduleRefresh();
 }
 
@@ -340,20 +358,30 @@ void TFormMain::processAddQueue()
     if (m_addScheduled)
         return;
     int budget = kAddSlice;
+    QList<TFileListModel::TNewFile> batch;
+    QStringList batchPaths;
+    QSet<QString> inBatch; // a path named twice in one slice is not on the list yet
     while (!m_addQueue.isEmpty() && budget > 0) {
         TAddJob *job = m_addQueue.head();
         if (job->scan)
-            return; // later jobs wait, so that rows keep the order in which they were asked for
+            break; // later jobs wait, so that rows keep the order in which they were asked for
         while (job->next < job->paths.size() && budget > 0) {
             const QString &path = job->paths.at(job->next++);
-            if (job->fromFolder && !IsSupportedFileExt(path))
-                continue;
-            AddToList(path, true);
             --budget;
+            qint64 size = -1;
+            const QString full = acceptedPath(path, &size);
+            if (full.isEmpty() || inBatch.contains(full))
+                continue;
+            inBatch.insert(full);
+            batch.append({full, size, true});
+            batchPaths << full;
         }
         if (job->next >= job->paths.size())
             delete m_addQueue.dequeue();
     }
+    afterRowsAdded(m_model->appendFiles(batch), batchPaths);
+    if (!m_addQueue.isEmpty() && m_addQueue.head()->scan)
+        return;
     if (!m_addQueue.isEmpty() && !m_addQueue.head()->scan) {
         m_addScheduled = true;
         QTimer::singleShot(0, this, [this] {

@@ -553,25 +553,37 @@ int TFileListModel::rowOfId(quint64 id) const
 
 quint64 TFileListModel::appendFile(const QString &fullPath, qint64 size, bool checked)
 {
-    TFileListRow r;
-    r.Id = m_nextId++;
-    const qsizetype slash = fullPath.lastIndexOf(u'/');
-    r.FileName = fullPath.mid(slash + 1);
-    r.Directory = slash > 0 ? fullPath.left(slash) : QString();
-    r.Checked = checked;
-    r.Size = size;
-    r.Status = m_strings.Main.Ready;
-    r.No = int(m_rows.size()) + 1;
-    const int at = int(m_rows.size());
-    beginInsertRows({}, at, at);
-    m_rows.append(r);
-    m_rowOfId.insert(r.Id, at);
-    m_paths.insert(pathKey(fullPath));
-    if (checked)
-        ++m_checkedCount;
+    return appendFiles({{fullPath, size, checked}}).value(0);
+}
+
+QList<quint64> TFileListModel::appendFiles(const QList<TNewFile> &files)
+{
+    QList<quint64> ids;
+    if (files.isEmpty())
+        return ids;
+    ids.reserve(files.size());
+    const int first = int(m_rows.size());
+    beginInsertRows({}, first, first + int(files.size()) - 1);
+    for (const TNewFile &f : files) {
+        TFileListRow r;
+        r.Id = m_nextId++;
+        const qsizetype slash = f.FullPath.lastIndexOf(u'/');
+        r.FileName = f.FullPath.mid(slash + 1);
+        r.Directory = slash > 0 ? f.FullPath.left(slash) : QString();
+        r.Checked = f.Checked;
+        r.Size = f.Size;
+        r.Status = m_strings.Main.Ready;
+        r.No = int(m_rows.size()) + 1;
+        m_rowOfId.insert(r.Id, int(m_rows.size()));
+        m_paths.insert(pathKey(f.FullPath));
+        if (f.Checked)
+            ++m_checkedCount;
+        ids << r.Id;
+        m_rows.append(std::move(r));
+    }
     endInsertRows();
     Q_EMIT checkedChanged();
-    return r.Id;
+    return ids;
 }
 
 bool TFileListModel::isFileOnList(const QString &fullPath) const

@@ -119,6 +119,13 @@ public:
 
     // Appends a row for an existing file and returns its id; the caller has checked the rest.
     quint64 appendFile(const QString &fullPath, qint64 size, bool checked);
+    struct TNewFile {
+        QString FullPath;
+        qint64 Size = -1;
+        bool Checked = true;
+    };
+    // Several rows in one model change; returns their ids in order.
+    QList<quint64> appendFiles(const QList<TNewFile> &files);
     bool isFileOnList(const QString &fullPath) const;
     void setFileInfo(quint64 id, const TVideoFileInfo &vfi);
     void setStatus(int r, const QString &status);
