@@ -35,7 +35,6 @@ TEnabling ComputeEnabling(const TConversionSettings &s)
     e.cbAudioChannels = audio && s.Audio.AudioCodec != acCopy;
     e.tbAudioVolume = audio && s.Audio.AudioCodec != acCopy; // a copied stream is not filtered
     e.cbAudioTrackNo = audio;
-    e.cbInterlacing = audio;
 
     // Video tag
     const bool tag = mpgPage ? (mpgVideo && mpgCustom) : aviVideo;
@@ -52,6 +51,9 @@ TEnabling ComputeEnabling(const TConversionSettings &s)
         sizeAndCrop = codec != vcCopy && aviVideo;
         filters = sizeAndCrop;
     }
+    // Deinterlacing goes with the audio controls, and like any filter it needs a re-encoded video:
+    // FFmpeg refuses a filter on a copied stream.
+    e.cbInterlacing = audio && filters;
     e.cbResolution = sizeAndCrop;
     e.spedResWidth = sizeAndCrop && s.Advanced.Resolution == 1;
     e.spedResHeight = e.spedResWidth;

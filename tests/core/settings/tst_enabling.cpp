@@ -86,13 +86,14 @@ void TestEnabling::rules_data()
     // The tag stays, everything that needs re-encoding goes.
     QTest::newRow("copy codec") << u"vcodec=9;forcetag=1"_s
                                 << u"cbAviVideoBitrate cbAviVideoFPS cbAviVideoAspect cbAviVideoThreadsVisible "
-                                   "cbResolution "_s +
+                                   "cbInterlacing cbResolution "_s +
                                        kResSize + u' ' + kCrop + u' ' + kAllFilters;
-    QTest::newRow("avi without video") << u"novideo=1"_s
-                                       << u"cbAviVideoCodec cbAviVideoBitrate cbAviVideoFPS cbAviVideoAspect "
-                                          "cbAviVideoThreads cbAviVideoThreadsVisible chAviVideo2Pass chVideoFourcc "
-                                          "cbVideoTag cbResolution "_s +
-                                              kResSize + u' ' + kCrop + u' ' + kAllFilters;
+    QTest::newRow("avi without video")
+        << u"novideo=1"_s
+        << u"cbAviVideoCodec cbAviVideoBitrate cbAviVideoFPS cbAviVideoAspect "
+           "cbAviVideoThreads cbAviVideoThreadsVisible chAviVideo2Pass cbInterlacing chVideoFourcc "
+           "cbVideoTag cbResolution "_s +
+               kResSize + u' ' + kCrop + u' ' + kAllFilters;
     QTest::newRow("custom size, tag and filters checked")
         << u"res=1;forcetag=1;colors=1;bright=3;sat=4;rotate=90"_s << u"cbAviVideoThreadsVisible"_s;
     QTest::newRow("pal dvd") << u"page=mpg;mformat=0"_s
@@ -108,10 +109,11 @@ void TestEnabling::rules_data()
                                                          "cbVideoTag cbResolution "_s +
                                                              kResSize + u' ' + kCrop + u' ' + kValues;
     QTest::newRow("mpg custom") << u"page=mpg;res=1"_s << u"cbAviVideoThreadsVisible cbVideoTag "_s + kValues;
-    QTest::newRow("mpg without video") << u"page=mpg;mnovideo=1;res=1"_s
-                                       << u"cbMpgVideo cbMpgVideoBitrate cbMpgVideoFPS cbMpegVersion chMpgVideo2Pass "
-                                          "cbAviVideoThreadsVisible chVideoFourcc cbVideoTag cbResolution "_s +
-                                              kResSize + u' ' + kCrop + u' ' + kAllFilters;
+    QTest::newRow("mpg without video")
+        << u"page=mpg;mnovideo=1;res=1"_s
+        << u"cbMpgVideo cbMpgVideoBitrate cbMpgVideoFPS cbMpegVersion chMpgVideo2Pass "
+           "cbAviVideoThreadsVisible cbInterlacing chVideoFourcc cbVideoTag cbResolution "_s +
+               kResSize + u' ' + kCrop + u' ' + kAllFilters;
     QTest::newRow("avi settings do not matter on mpg") << u"page=mpg;novideo=1;vcodec=9"_s
                                                        << u"cbAviVideoCodec cbAviVideoBitrate cbAviVideoFPS "
                                                           "cbAviVideoAspect cbAviVideoThreads "

@@ -324,6 +324,7 @@ void TestParamBuilders::advancedParams_data()
     QTest::newRow("deinterlace forced") << hd + u"interlacing=1"_s << u"-vf yadif "_s;
     QTest::newRow("keep original") << u"src=720x576@25;scan=Interlaced;interlacing=2"_s << QString();
     QTest::newRow("no audio, no deinterlace") << u"src=720x576@25;scan=Interlaced;noaudio=1"_s << QString();
+    QTest::newRow("copied video, no deinterlace") << u"src=720x576@25;scan=Interlaced;vcodec=9"_s << QString();
     QTest::newRow("dvd preset, no deinterlace") << u"src=720x576@25;scan=Interlaced;page=mpg;mformat=0"_s << QString();
     QTest::newRow("crop and preset size")
         << hd + u"crop=8,8,0,0;res=15"_s << u"-vf crop=1920:1064:0:8,scale=1280:720 "_s;
