@@ -413,7 +413,8 @@ TBuildResult GetAudioParamsStr(const TBuildContext &ctx)
             p += " -ac 2"_L1;
         } else if (a.AudioCodec == acMp3 || a.AudioCodec == acMp2 || a.AudioCodec == acWma1 || a.AudioCodec == acWma2) {
             // These encoders take at most two channels: mix the chosen track down when it has more.
-            const int count = ctx.FileInfo.NumberOfAudioStreams;
+            // The count may run past the records kept; a track without a record is read as the first.
+            const int count = qMin<int>(ctx.FileInfo.NumberOfAudioStreams, MaxAudioStreams);
             int k = ctx.AudioTrackNo;
             if (k <= 0 || k > count)
                 k = 1;

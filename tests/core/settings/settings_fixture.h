@@ -22,7 +22,7 @@ struct SettingsCase {
     // mbitrate, mfps, mnovideo, acodec, abitrate, asampling, achannels, noaudio, volume, res, resw,
     // resh, crop (t,b,l,r), tag, forcetag, interlacing, colors (0/1), bright, sat, hflip, vflip, neg,
     // rotate, memo (lines split at "|"); source: src (WxH@fps), sbitrate, sbpp, scan, vindex,
-    // audio (ch/rate/kbit/index, tracks separated by "+"), track, fdk, cpu.
+    // audio (ch/rate/kbit/index, tracks separated by "+"), acount (stream count, after audio), track, fdk, cpu.
     explicit SettingsCase(const QString &spec = {})
     {
         info.NumberOfVideoStreams = 0;
@@ -155,7 +155,9 @@ private:
                 a.Bitrate = f.value(2).toInt();
                 a.StreamIndex = quint8(f.value(3).toInt());
             }
-        } else if (key == QLatin1String("track"))
+        } else if (key == QLatin1String("acount"))
+            info.NumberOfAudioStreams = quint8(n);
+        else if (key == QLatin1String("track"))
             audioTrackNo = n;
         else if (key == QLatin1String("fdk"))
             hasFdk = on;

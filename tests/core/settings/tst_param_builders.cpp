@@ -184,6 +184,9 @@ void TestParamBuilders::audioPieces_data()
                                                        << u"-c:a mp2"_s << u" -b:a 128k -ac 2 -async 1"_s << QString();
     QTest::newRow("track beyond the file means the first")
         << u"audio=2/44100/128/1;track=3;acodec=5"_s << u"-c:a wmav1"_s << u" -b:a 128k -async 1"_s << QString();
+    QTest::newRow("track past the kept records means the first")
+        << u"audio=2/44100/128/1;acount=255;track=255;acodec=1"_s << u"-c:a libmp3lame"_s << u" -b:a 128k -async 1"_s
+        << QString();
     QTest::newRow("ac3 keeps six channels")
         << surround + u"acodec=3"_s << u"-c:a ac3"_s << u" -b:a 640k -async 1"_s << QString();
     QTest::newRow("mono") << stereo + u"achannels=1"_s << u"-c:a libmp3lame"_s << u" -b:a 128k -ac 1 -async 1"_s
@@ -324,6 +327,7 @@ void TestParamBuilders::advancedParams_data()
     QTest::newRow("deinterlace forced") << hd + u"interlacing=1"_s << u"-vf yadif "_s;
     QTest::newRow("keep original") << u"src=720x576@25;scan=Interlaced;interlacing=2"_s << QString();
     QTest::newRow("no audio, no deinterlace") << u"src=720x576@25;scan=Interlaced;noaudio=1"_s << QString();
+    QTest::newRow("copied video, no deinterlace") << u"src=720x576@25;scan=Interlaced;vcodec=9"_s << QString();
     QTest::newRow("copied video, no deinterlace") << u"src=720x576@25;scan=Interlaced;vcodec=9"_s << QString();
     QTest::newRow("dvd preset, no deinterlace") << u"src=720x576@25;scan=Interlaced;page=mpg;mformat=0"_s << QString();
     QTest::newRow("crop and preset size")
