@@ -602,6 +602,8 @@ TBuildResult GetAdvancedParamsStr(const TBuildContext &ctx)
         a.remove(u' ');
         // A decimal comma would split the filter chain; FFmpeg numbers take ".".
         a.replace(u',', u'.');
+        // A backslash separates a valid ratio as "/" does, but FFmpeg would read it as an escape.
+        a.replace(u'\\', u'/');
         const qsizetype colon = a.indexOf(u':');
         if (colon >= 0)
             a[colon] = u'/';

@@ -328,7 +328,6 @@ void TestParamBuilders::advancedParams_data()
     QTest::newRow("keep original") << u"src=720x576@25;scan=Interlaced;interlacing=2"_s << QString();
     QTest::newRow("no audio, no deinterlace") << u"src=720x576@25;scan=Interlaced;noaudio=1"_s << QString();
     QTest::newRow("copied video, no deinterlace") << u"src=720x576@25;scan=Interlaced;vcodec=9"_s << QString();
-    QTest::newRow("copied video, no deinterlace") << u"src=720x576@25;scan=Interlaced;vcodec=9"_s << QString();
     QTest::newRow("dvd preset, no deinterlace") << u"src=720x576@25;scan=Interlaced;page=mpg;mformat=0"_s << QString();
     QTest::newRow("crop and preset size")
         << hd + u"crop=8,8,0,0;res=15"_s << u"-vf crop=1920:1064:0:8,scale=1280:720 "_s;
@@ -347,6 +346,7 @@ void TestParamBuilders::advancedParams_data()
     QTest::newRow("rotate text") << hd + u"rotate=abc"_s << QString();
     QTest::newRow("aspect typed with blanks") << hd + u"aspect=4 : 3"_s << u"-vf setdar=4/3 "_s;
     QTest::newRow("aspect decimal") << hd + u"aspect=1.85"_s << u"-vf setdar=1.85 "_s;
+    QTest::newRow("aspect with a backslash") << hd + u"aspect=4\\3"_s << u"-vf setdar=4/3 "_s;
     QTest::newRow("aspect on mpg") << hd + u"page=mpg;aspect=16:9"_s << QString();
     QTest::newRow("aspect with huffyuv") << hd + u"vcodec=8;aspect=16:9"_s << QString();
     QTest::newRow("whole chain in order") << u"src=720x576@25;scan=interlaced;crop=2,2,2,2;res=1;resw=640;resh=480;"
