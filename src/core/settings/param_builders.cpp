@@ -71,15 +71,32 @@ QString normaliseCodecName(const QString &name, const QString &copyText)
     return n;
 }
 
-struct TVideoCodecRow {
+struct TCodecRow {
     const char16_t *Encoder;
     const char16_t *IniName;
-    QStringList Accepted;
+    QStringList Accepted; // normalised names that select the row
 };
 
-const QList<TVideoCodecRow> &videoCodecTable()
+QString iniNameOf(const QList<TCodecRow> &table, int index, const QString &def)
 {
-    static const QList<TVideoCodecRow> table{
+    if (index < 0 || index >= table.size())
+        return def;
+    return QString::fromUtf16(table.at(index).IniName);
+}
+
+int indexByName(const QList<TCodecRow> &table, const QString &name, int def, const QString &copyText)
+{
+    const QString n = normaliseCodecName(name, copyText);
+    for (int i = 0; i < table.size(); ++i) {
+        if (table.at(i).Accepted.contains(n))
+            return i;
+    }
+    return def;
+}
+
+const QList<TCodecRow> &videoCodecTable()
+{
+    static const QList<TCodecRow> table{
         {u"libxvid", u"Xvid", {u"XVID"_s}},
         {u"msmpeg4", u"DX3", {u"DIVX3"_s, u"DX3"_s, u"MSMPEG4"_s}},
         {u"libx264", u"H.264", {u"H264"_s, u"X264"_s}},
@@ -94,15 +111,9 @@ const QList<TVideoCodecRow> &videoCodecTable()
     return table;
 }
 
-struct TAudioCodecRow {
-    const char16_t *Encoder;
-    const char16_t *IniName;
-    QStringList Accepted;
-};
-
-const QList<TAudioCodecRow> &audioCodecTable()
+const QList<TCodecRow> &audioCodecTable()
 {
-    static const QList<TAudioCodecRow> table{
+    static const QList<TCodecRow> table{
         {u"auto", u"AUTO", {u"AUTO"_s}},
         {u"libmp3lame", u"MP3", {u"MP3"_s}},
         {u"mp2", u"MP2", {u"MP2"_s}},
@@ -313,21 +324,12 @@ int GetCpuCount()
 
 QString GetVideoCodecIniName(int index, const QString &def)
 {
-    const auto &table = videoCodecTable();
-    if (index < 0 || index >= table.size())
-        return def;
-    return QString::fromUtf16(table.at(index).IniName);
+    return iniNameOf(videoCodecTable(), index, def);
 }
 
 int GetVideoCodecIndexByName(const QString &name, int def, const QString &copyText)
 {
-    const QString n = normaliseCodecName(name, copyText);
-    const auto &table = videoCodecTable();
-    for (int i = 0; i < table.size(); ++i) {
-        if (table.at(i).Accepted.contains(n))
-            return i;
-    }
-    return def;
+    return indexByName(videoCodecTable(), name, def, copyText);
 }
 
 // ---- audio ---------------------------------------------------------------------------------------
@@ -465,21 +467,12 @@ int GetAutoAudioBitrate(int sourceBitrate, int fallback, int minimum, int maximu
 
 QString GetAudioCodecIniName(int index, const QString &def)
 {
-    const auto &table = audioCodecTable();
-    if (index < 0 || index >= table.size())
-        return def;
-    return QString::fromUtf16(table.at(index).IniName);
+    return iniNameOf(audioCodecTable(), index, def);
 }
 
 int GetAudioCodecIndexByName(const QString &name, int def, const QString &copyText)
 {
-    const QString n = normaliseCodecName(name, copyText);
-    const auto &table = audioCodecTable();
-    for (int i = 0; i < table.size(); ++i) {
-        if (table.at(i).Accepted.contains(n))
-            return i;
-    }
-    return def;
+    return indexByName(audioCodecTable(), name, def, copyText);
 }
 
 TAudioBitrateRange AudioBitrateRange(int rateIndex, int codecColumn)
