@@ -70,6 +70,7 @@ public:
     void setDefaultVideoCodec(int index) { m_defaultVideoCodec = index; }
     TFileListModel *fileListModel() const { return m_model; }
     TFileListView *fileListView() const { return m_view; }
+    const QStringList &resolutionPresets() const { return m_resolutionPresets; }
     TGridLayout gridLayout() const;
     void applyGridLayout(const TGridLayout &layout);
     bool updatingControls() const { return m_updatingControls; }

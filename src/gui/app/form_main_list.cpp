@@ -270,6 +270,8 @@ void TFormMain::AddToList(const QString &fName, bool checked)
     if (full.isEmpty())
         return;
     afterRowsAdded({m_model->appendFile(full, size, checked)}, {full});
+    if (!m_allDisabled)
+        InitControls();
 }
 
 void TFormMain::afterRowsAdded(const QList<quint64> &ids, const QStringList &paths)

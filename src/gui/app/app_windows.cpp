@@ -1,0 +1,106 @@
+#include "gui/app/app_windows.h"
+
+#include "core/media/file_analysis.h"
+#include "gui/conversion/form_cmd_line.h"
+#include "gui/media/file_list_view.h"
+#include "gui/media/form_file_info.h"
+#include "gui/windows/form_about.h"
+#include "gui/windows/form_check_update.h"
+#include "gui/windows/form_options.h"
+#include "gui/windows/form_tools_info.h"
+
+#include <QAction>
+#include <QComboBox>
+
+using namespace Qt::StringLiterals;
+
+TAppWindows::TAppWindows(const TFormMainOptions &options)
+    : m_main(std::make_unique<TFormMain>(options))
+{
+    TFormMain &w = *m_main;
+    TAppParams &p = w.appParams();
+    TAppStrings &s = w.strings();
+
+    // The order of creation is the order of Part one of the start-up: about, (progress), options,
+    // file information, (errors), command line, tools information, update check.
+    m_about = new TFormAbout(s, &w);
+    m_about->setWindowFlag(Qt::Window);
+    m_about->setCloseShortcut(w.action(u"actAbout"_s)->shortcut());
+    TFormOptionsSources sources;
+    sources.GridLayout = [&w] { return w.gridLayout(); };
+    sources.DefaultVideoCodec = [&w] { return w.defaultVideoCodec(); };
+    m_options = new TFormOptions(p, s, w.langIniList(), sources, &w);
+    m_options->setCloseShortcut(w.action(u"actShowOptions"_s)->shortcut());
+    m_fileInfo = new TFormFileInfo(p, s, &w);
+    m_fileInfo->setWindowFlag(Qt::Window);
+    m_cmdLine = new TFormCmdLine(p, s, &w);
+    m_cmdLine->setWindowFlag(Qt::Window);
+    m_toolsInfo = new TFormToolsInfo(p, s, &w);
+    m_checkUpdate = new TFormCheckUpdate(p, s, &w);
+
+    // Stay on top follows the main window; these hide with it when it goes to the tray.
+    w.registerSecondaryWindow(m_options, true);
+    w.registerSecondaryWindow(m_fileInfo, false);
+    w.registerSecondaryWindow(m_cmdLine, false);
+    w.registerSecondaryWindow(m_about, true);
+    w.registerSecondaryWindow(m_toolsInfo, true);
+    w.registerSecondaryWindow(m_checkUpdate, false);
+
+    QObject::connect(&w, &TFormMain::aboutRequested, m_about, [this] {
+        m_about->show();
+        m_about->raise();
+    });
+    QObject::connect(&w, &TFormMain::showOptionsRequested, m_options, [this] {
+        m_options->show();
+        m_options->raise();
+        m_options->activateWindow();
+    });
+    QObject::connect(m_options, &TFormOptions::gridLayoutChanged, &w, &TFormMain::applyGridLayout);
+    QObject::connect(m_options, &TFormOptions::defaultVideoCodecChanged, &w, &TFormMain::setDefaultVideoCodec);
+    QObject::connect(m_options, &TFormOptions::languageChanged, &w, [this] {
+        m_main->SetLang();
+        m_main->CalcFooter();
+        m_about->SetLang(m_main->strings());
+        m_fileInfo->SetLang();
+        m_cmdLine->SetLang();
+        m_toolsInfo->SetLang(m_main->strings());
+        m_checkUpdate->SetLang(m_main->strings());
+        Q_EMIT m_main->languageChanged(); // the windows built elsewhere (progress, errors)
+    });
+    QObject::connect(&w, &TFormMain::toolsInfoRequested, m_toolsInfo, [this] { m_toolsInfo->ShowToolsInfo(); });
+    QObject::connect(&w, &TFormMain::checkUpdateRequested, m_checkUpdate, [this] { m_checkUpdate->Open(); });
+    QObject::connect(&w, &TFormMain::showHideFileInfoRequested, m_fileInfo,
+                     [this] { m_fileInfo->ShowHide(m_main->GetNgFullFileName(m_main->selectedRow())); });
+    QObject::connect(&w, &TFormMain::showCmdLineRequested, m_cmdLine, [this] {
+        if (m_cmdLine->isVisible()) {
+            m_cmdLine->hide();
+            return;
+        }
+        showCmdLine();
+    });
+    QObject::connect(&w, &TFormMain::selectedRowSettled, &w, [this](int row) { refreshSelected(row); });
+}
+
+TAppWindows::~TAppWindows() = default;
+
+void TAppWindows::showCmdLine()
+{
+    TCmdLineRequest request;
+    request.Settings = m_main->conversionSettings();
+    request.AudioTrackNo = m_main->audioTrackIndex();
+    request.ResolutionPresets = m_main->resolutionPresets();
+    request.InputFile = m_main->GetNgFullFileName(m_main->selectedRow());
+    m_cmdLine->ShowCommandLine(request);
+    m_cmdLine->show();
+    m_cmdLine->raise();
+}
+
+void TAppWindows::refreshSelected(int row)
+{
+    if (!m_main->IsValidRowIndex(row))
+        return;
+    if (m_cmdLine->isVisible())
+        showCmdLine();
+    if (m_fileInfo->isVisible())
+        m_fileInfo->ShowFile(m_main->GetNgFullFileName(row));
+}
