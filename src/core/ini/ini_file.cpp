@@ -49,15 +49,17 @@ IniFile::IniFile(const QString &path)
     QFile file(path);
     if (!file.exists())
         return;
-    if (file.size() > MaxFileSize || !file.open(QIODevice::ReadOnly)) {
-        m_unreadable = true;
+    // Only regular files: a folder cannot be read, and opening a pipe could wait for ever.
+    if (!QFileInfo(path).isFile() || file.size() > MaxFileSize || !file.open(QIODevice::ReadOnly)) {
+        m_state = FileState::Unreadable;
         return;
     }
     const QByteArray data = file.read(MaxFileSize + 1);
     if (data.size() > MaxFileSize || file.error() != QFileDevice::NoError) {
-        m_unreadable = true;
+        m_state = FileState::Unreadable;
         return;
     }
+    m_state = FileState::Read;
     QString text;
     if (data.startsWith("\xEF\xBB\xBF")) {
         m_encoding = Encoding::Utf8Bom;
@@ -107,6 +109,11 @@ void IniFile::parse(const QString &text)
 QString IniFile::path() const
 {
     return m_path;
+}
+
+bool IniFile::wasRead() const
+{
+    return m_state == FileState::Read;
 }
 
 bool IniFile::lineIsSection(const QString &line, QString *name)
@@ -291,7 +298,7 @@ QString IniFile::toText() const
 
 bool IniFile::save() const
 {
-    if (m_path.isEmpty() || m_unreadable)
+    if (m_path.isEmpty() || m_state == FileState::Unreadable)
         return false;
     return saveAs(m_path);
 }
@@ -299,6 +306,11 @@ bool IniFile::save() const
 bool IniFile::saveAs(const QString &path) const
 {
     if (path.isEmpty())
+        return false;
+    // Replacing through a new file would succeed in a writable folder, so the owner's write permission
+    // is checked first (also for root).
+    const QFileInfo target(path);
+    if (target.exists() && !(target.permissions() & QFileDevice::WriteOwner))
         return false;
     QByteArray data;
     const QString text = toText();

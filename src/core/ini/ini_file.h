@@ -12,6 +12,7 @@ class IniFile
 public:
     IniFile() = default;
     explicit IniFile(const QString &path);        // reads the file if it exists (missing/unreadable: empty)
+    bool wasRead() const;                         // the file existed and was read whole
     static IniFile fromText(const QString &text); // parse in memory (no path)
     QString path() const;
     bool sectionExists(const QString &section) const;
@@ -25,7 +26,9 @@ public:
     void writeInteger(const QString &section, const QString &key, int value);
     void writeBool(const QString &section, const QString &key, bool value); // "1"/"0"
     void eraseSection(const QString &section);
-    bool save() const; // to path(); false on failure, never a half-written file
+    // To path(); false on failure, never a half-written file. A file that exists but could not be read
+    // is not replaced, nor is one whose owner may not write it (read-only on purpose).
+    bool save() const;
     bool saveAs(const QString &path) const;
     QString toText() const;
 
@@ -48,6 +51,7 @@ private:
     QStringList m_lines;
     QString m_eol = QStringLiteral("\r\n");
     Encoding m_encoding = Encoding::Utf8;
-    // The file exists but could not be read whole: saving over it would lose what it holds.
-    bool m_unreadable = false;
+    enum class FileState { Missing, Unreadable, Read };
+    // Unreadable: the file exists but could not be read whole; saving over it would lose what it holds.
+    FileState m_state = FileState::Missing;
 };

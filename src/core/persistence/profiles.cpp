@@ -6,7 +6,6 @@
 #include "core/support/numbers.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -49,23 +48,6 @@ QString joinMemo(const QStringList &lines)
     for (const QString &line : lines)
         joined += u' ' + line;
     return joined.trimmed().replace(u'"', u"&quot;"_s);
-}
-
-// A file whose owner may not write it was made read-only on purpose; replacing it through a new file
-// would succeed in a writable folder, so the write permission is checked first (also for root).
-bool isReadOnlyFile(const QString &path)
-{
-    const QFileInfo fi(path);
-    return fi.exists() && !(fi.permissions() & QFileDevice::WriteOwner);
-}
-
-// A whole file that exists and can be read; anything else is left alone by the readers.
-bool readable(const QString &path)
-{
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || file.size() > IniFile::MaxFileSize)
-        return false;
-    return file.open(QIODevice::ReadOnly);
 }
 
 int codecIndexFromProfile(const QString &value, int count, int outOfRange, int noMatch, const QString &copyText,
@@ -114,12 +96,8 @@ bool IsValidAspectRatio(const QString &text)
 bool SaveProfile(const QString &PresetFile, const TConversionSettings &s, const TAppStrings &strings,
                  QString *errorText)
 {
-    // An existing file that cannot be read whole would lose its other keys.
-    if (QFileInfo::exists(PresetFile) && (!readable(PresetFile) || isReadOnlyFile(PresetFile))) {
-        if (errorText)
-            *errorText = u"Unable to write to %1"_s.arg(PresetFile);
-        return false;
-    }
+    // Saving refuses an existing file that could not be read whole (it would lose its other keys) or
+    // that is read-only.
     IniFile ini(PresetFile);
 
     ini.writeString(kMain, u"AppName"_s, ProfileAppName());
@@ -184,9 +162,9 @@ bool SaveProfile(const QString &PresetFile, const TConversionSettings &s, const 
 
 bool LoadProfile(const QString &PresetFile, TConversionSettings &s, const TAppStrings &strings, int defaultVideoCodec)
 {
-    if (!readable(PresetFile))
-        return false;
     const IniFile ini(PresetFile);
+    if (!ini.wasRead())
+        return false;
     const QString &autoWord = strings.Main.Auto;
 
     const QString format =
@@ -335,9 +313,9 @@ std::optional<quint32> ParseProfileColor(const QString &text)
 
 bool AP_AddProfile(QList<TProfileInfo> &list, const QString &fName)
 {
-    if (!readable(fName))
-        return false;
     const IniFile ini(fName);
+    if (!ini.wasRead())
+        return false;
     const QString appVer = ini.readString(kMain, u"AppVer"_s);
     const QString appName = ini.readString(kMain, u"AppName"_s);
     if (appVer.compare(ProfileAppVer(), Qt::CaseInsensitive) != 0 ||

@@ -6,7 +6,6 @@
 #include "core/support/numbers.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -17,24 +16,6 @@ namespace {
 
 const QString kMain = u"MAIN"_s;
 const QString kProgress = u"PROGRESS"_s;
-
-// A file whose owner may not write it was made read-only on purpose; replacing it through a new file
-// would succeed in a writable folder, so the write permission is checked first (also for root).
-bool isReadOnlyFile(const QString &path)
-{
-    const QFileInfo fi(path);
-    return fi.exists() && !(fi.permissions() & QFileDevice::WriteOwner);
-}
-
-// A file that exists but cannot be read must not be taken as empty: every "current" default would
-// still hold, but the fixed defaults (GridLines, FileAnalysis, ...) would overwrite the user's state.
-bool canReadWhole(const QString &path)
-{
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || file.size() > IniFile::MaxFileSize)
-        return false;
-    return file.open(QIODevice::ReadOnly);
-}
 
 QString analysisName(TFileAnalysis fa)
 {
@@ -286,16 +267,17 @@ bool CheckIniFile(const QString &iniName)
 
 QString SavedLanguageIni(const QString &iniName)
 {
-    if (!canReadWhole(iniName))
-        return {};
-    return IniFile(iniName).readString(kMain, u"LanguageIni"_s);
+    const IniFile ini(iniName);
+    return ini.wasRead() ? ini.readString(kMain, u"LanguageIni"_s) : QString();
 }
 
 void LoadSettingsFromIni(TMainSettings &s, TAppParams &p, TAppStrings &strings, const QSize &screenSize)
 {
-    if (!canReadWhole(p.IniName))
-        return;
+    // A file that exists but cannot be read must not be taken as empty: every "current" default would
+    // still hold, but the fixed defaults (GridLines, FileAnalysis, ...) would overwrite the user's state.
     const IniFile ini(p.IniName);
+    if (!ini.wasRead())
+        return;
 
     p.EscExit = ini.readBool(kMain, u"EscExit"_s, false);
     readMediaInfoDll(ini, p);
@@ -330,9 +312,9 @@ void LoadSettingsFromIni(TMainSettings &s, TAppParams &p, TAppStrings &strings, 
 
 void LoadProgressSettings(TProgressSettings &ps, TAppParams &p)
 {
-    if (!canReadWhole(p.IniName))
-        return;
     const IniFile ini(p.IniName);
+    if (!ini.wasRead())
+        return;
     ps.DontShowEncoderOutput = ini.readBool(kProgress, u"DontShowEncoderOutput"_s, ps.DontShowEncoderOutput);
     ps.Width = ini.readInteger(kProgress, u"Width"_s, ps.Width);
     ps.Height = ini.readInteger(kProgress, u"Height"_s, ps.Height);
@@ -344,9 +326,8 @@ bool SaveSettingsToIni(const TMainSettings &s, const TAppParams &p)
 {
     if (p.IniName.isEmpty())
         return false;
-    // An existing file that cannot be read would be replaced by one holding only our keys.
-    if (QFileInfo::exists(p.IniName) && (!canReadWhole(p.IniName) || isReadOnlyFile(p.IniName)))
-        return false;
+    // Saving refuses an existing file that could not be read (it would be replaced by one holding only
+    // our keys) or that is read-only.
     IniFile ini(p.IniName);
 
     ini.writeString(kMain, u"LanguageIni"_s, p.LanguageIni);

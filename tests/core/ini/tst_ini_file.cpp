@@ -2,9 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -288,6 +290,40 @@ private Q_SLOTS:
         IniFile noPath;
         QVERIFY(!noPath.save());
         QVERIFY(!noPath.saveAs(dir.filePath(u"no/such/folder/x.ini"_s)));
+    }
+
+    // Which files count as read, and which a save must leave alone.
+    void readStateAndProtectedFiles()
+    {
+        QTemporaryDir dir;
+        const QString plain = dir.filePath(u"plain.ini"_s);
+        QVERIFY(writeBytes(plain, "[A]\r\nk=v\r\n"));
+        QVERIFY(IniFile(plain).wasRead());
+        QVERIFY(!IniFile(dir.filePath(u"none.ini"_s)).wasRead());
+        QVERIFY(!IniFile::fromText(u"[A]\nk=v\n"_s).wasRead());
+
+        // A pipe is not a file: reading it would wait for a writer that never comes.
+        const QString pipe = dir.filePath(u"pipe.ini"_s);
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        IniFile fromPipe(pipe);
+        QVERIFY(!fromPipe.wasRead());
+        fromPipe.writeString(u"A"_s, u"k"_s, u"w"_s);
+        QVERIFY(!fromPipe.save());
+        QVERIFY(!QFileInfo(pipe).isFile());
+
+        // A file made read-only stays as it is, whoever runs the program.
+        const QString locked = dir.filePath(u"locked.ini"_s);
+        QVERIFY(writeBytes(locked, "[A]\r\nk=1\r\n"));
+        QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        IniFile ini(locked);
+        QVERIFY(ini.wasRead());
+        ini.writeString(u"A"_s, u"k"_s, u"2"_s);
+        QVERIFY(!ini.save());
+        QVERIFY(!ini.saveAs(locked));
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(readBytes(locked), QByteArray("[A]\r\nk=1\r\n"));
+        QVERIFY(ini.save());
+        QCOMPARE(readBytes(locked), QByteArray("[A]\r\nk=2\r\n"));
     }
 
     void enormousFileIsNotReadNorOverwritten()
