@@ -2,7 +2,6 @@
 
 #include "core/localization/app_strings.h"
 #include "core/persistence/profiles.h"
-#include "core/support/numbers.h"
 
 #include <QRegularExpression>
 
@@ -12,11 +11,6 @@ namespace {
 int listIndex(const QStringList &items, const QString &text)
 {
     return int(items.indexOf(text));
-}
-
-QString integerOrAuto(const QString &text, const TAppStrings &strings)
-{
-    return TryStrToInt(text) ? text : strings.Main.Auto;
 }
 
 QString numberOrAuto(const QString &text, const TAppStrings &strings)
@@ -125,9 +119,9 @@ void PasteVideoSettings_Avi(const TCopyBuffers &b, TConversionSettings &s, const
 {
     const TCopyParams_AVI &c = b.CopyParams_AVI;
     TAviSettings &avi = s.Avi;
-    avi.EncoderThreads = integerOrAuto(c.cbAviVideoThreads_Text, strings);
+    avi.EncoderThreads = IntegerOrAuto(c.cbAviVideoThreads_Text, strings);
     avi.VideoCodec = c.cbAviVideoCodec_Index;
-    avi.VideoBitrate = integerOrAuto(c.cbAViVideoBitrate_Text, strings);
+    avi.VideoBitrate = IntegerOrAuto(c.cbAViVideoBitrate_Text, strings);
     avi.VideoFPS = numberOrAuto(c.cbAviVideoFPS_Text, strings);
     avi.VideoAspect = IsValidAspectRatio(c.cbAviVideoAspect_Text) ? c.cbAviVideoAspect_Text : strings.Main.Auto;
     avi.Video2Pass = c.chAviVideo2Pass_Checked;
@@ -141,7 +135,7 @@ void PasteVideoSettings_Mpg(const TCopyBuffers &b, TConversionSettings &s, const
     TMpgSettings &mpg = s.Mpg;
     mpg.VideoFormat = c.cbMpgVideo_Index;
     mpg.MPEGVersion = c.cbMpegVersion_Index;
-    mpg.VideoBitrate = integerOrAuto(c.cbMpgVideoBitrate_Text, strings);
+    mpg.VideoBitrate = IntegerOrAuto(c.cbMpgVideoBitrate_Text, strings);
     mpg.VideoFPS = numberOrAuto(c.cbMpgVideoFPS_Text, strings);
     mpg.Video2Pass = c.chMpgVideo2Pass_Checked;
     mpg.DoNotCopyVideo = c.chMpgVideoDontCopy_Checked;
@@ -152,8 +146,8 @@ void PasteAudioSettings(const TCopyBuffers &b, TAudioSettings &audio, const TApp
 {
     const TCopyParams_Audio &c = b.CopyParams_Audio;
     audio.AudioCodec = c.cbAudioCodec_Index;
-    audio.AudioBitrate = integerOrAuto(c.cbAudioBitrate_Text, strings);
-    audio.AudioSampling = integerOrAuto(c.cbAudioSampling_Text, strings);
+    audio.AudioBitrate = IntegerOrAuto(c.cbAudioBitrate_Text, strings);
+    audio.AudioSampling = IntegerOrAuto(c.cbAudioSampling_Text, strings);
     audio.AudioChannels = c.cbAudioChannels_Index;
     audio.Volume = c.tbAudioVolume_Position;
     audio.DoNotCopyAudio = c.chAudioDontCopy_Checked;

@@ -37,11 +37,6 @@ QString integerOrEmpty(const QString &text)
     return isInteger(text) ? text : QString();
 }
 
-QString integerOrAuto(const QString &text, const TAppStrings &strings)
-{
-    return isInteger(text) ? text : strings.Main.Auto;
-}
-
 QString joinMemo(const QStringList &lines)
 {
     QString joined;
@@ -89,6 +84,11 @@ bool IsValidAspectRatio(const QString &text)
     const qsizetype colon = t.indexOf(u':');
     // TryStrToFloat takes "." or "," as the decimal point, as the rule asks.
     return TryStrToFloat(t.left(colon).trimmed()).has_value() && TryStrToFloat(t.mid(colon + 1).trimmed()).has_value();
+}
+
+QString IntegerOrAuto(const QString &text, const TAppStrings &strings)
+{
+    return isInteger(text) ? text : strings.Main.Auto;
 }
 
 // ---- saving and loading -------------------------------------------------------------------------
@@ -175,7 +175,7 @@ bool LoadProfile(const QString &PresetFile, TConversionSettings &s, const TAppSt
     avi.VideoCodec =
         codecIndexFromProfile(ini.readString(kAvi, u"VideoCodec"_s, u"XVID"_s), AviVideoCodecCount, defaultVideoCodec,
                               defaultVideoCodec, strings.Main.cbAviVideoCodec_Copy, &GetVideoCodecIndexByName);
-    avi.VideoBitrate = integerOrAuto(ini.readString(kAvi, u"VideoBitrate"_s, avi.VideoBitrate), strings);
+    avi.VideoBitrate = IntegerOrAuto(ini.readString(kAvi, u"VideoBitrate"_s, avi.VideoBitrate), strings);
     avi.VideoFPS = ini.readString(kAvi, u"VideoFPS"_s, avi.VideoFPS);
     if (avi.VideoFPS.isEmpty())
         avi.VideoFPS = autoWord;
@@ -184,13 +184,13 @@ bool LoadProfile(const QString &PresetFile, TConversionSettings &s, const TAppSt
         avi.VideoAspect = autoWord;
     avi.Video2Pass = ini.readBool(kAvi, u"Video2Pass"_s, avi.Video2Pass);
     avi.DoNotCopyVideo = ini.readBool(kAvi, u"DoNotCopyVideo"_s, avi.DoNotCopyVideo);
-    avi.EncoderThreads = integerOrAuto(ini.readString(kAvi, u"EncoderThreads"_s, avi.EncoderThreads), strings);
+    avi.EncoderThreads = IntegerOrAuto(ini.readString(kAvi, u"EncoderThreads"_s, avi.EncoderThreads), strings);
 
     TAudioSettings &audio = s.Audio;
     audio.AudioCodec = codecIndexFromProfile(ini.readString(kAudio, u"AudioCodec"_s, u"AUTO"_s), AudioCodecCount,
                                              acAuto, acAuto, strings.Main.cbAudioCodec_Copy, &GetAudioCodecIndexByName);
-    audio.AudioBitrate = integerOrAuto(ini.readString(kAudio, u"AudioBitrate"_s, audio.AudioBitrate), strings);
-    audio.AudioSampling = integerOrAuto(ini.readString(kAudio, u"AudioSampling"_s, audio.AudioSampling), strings);
+    audio.AudioBitrate = IntegerOrAuto(ini.readString(kAudio, u"AudioBitrate"_s, audio.AudioBitrate), strings);
+    audio.AudioSampling = IntegerOrAuto(ini.readString(kAudio, u"AudioSampling"_s, audio.AudioSampling), strings);
     audio.AudioChannels = ini.readInteger(kAudio, u"AudioChannels"_s, audio.AudioChannels);
     audio.DoNotCopyAudio = ini.readBool(kAudio, u"DoNotCopyAudio"_s, audio.DoNotCopyAudio);
     audio.Volume = std::clamp(ini.readInteger(kAudio, u"Volume"_s, audio.Volume), 0, 300);
@@ -198,7 +198,7 @@ bool LoadProfile(const QString &PresetFile, TConversionSettings &s, const TAppSt
     TMpgSettings &mpg = s.Mpg;
     mpg.VideoFormat = ini.readInteger(kMpg, u"VideoFormat"_s, mpg.VideoFormat);
     mpg.MPEGVersion = ini.readInteger(kMpg, u"MPEGVersion"_s, mpg.MPEGVersion);
-    mpg.VideoBitrate = integerOrAuto(ini.readString(kMpg, u"VideoBitrate"_s, mpg.VideoBitrate), strings);
+    mpg.VideoBitrate = IntegerOrAuto(ini.readString(kMpg, u"VideoBitrate"_s, mpg.VideoBitrate), strings);
     mpg.VideoFPS = ini.readString(kMpg, u"VideoFPS"_s, mpg.VideoFPS);
     if (mpg.VideoFPS.isEmpty())
         mpg.VideoFPS = autoWord;

@@ -28,6 +28,8 @@ bool LoadProfile(const QString &PresetFile, TConversionSettings &s, const TAppSt
 // The aspect-ratio rule shared with pasting: "16:9", "4/3", "1.85" are valid; two separators or
 // letters are not.
 bool IsValidAspectRatio(const QString &text);
+// Also shared with pasting: an integer text as it is, anything else the current language's "Auto".
+QString IntegerOrAuto(const QString &text, const TAppStrings &strings);
 
 // ---- the profile list ---------------------------------------------------------------------------
 
