@@ -210,6 +210,11 @@ bool LoadProfile(const QString &PresetFile, TConversionSettings &s, const TAppSt
     const auto spin = [&ini](const QString &key, int current, int lo, int hi) {
         return std::clamp(ini.readInteger(kAdvanced, key, current), lo, hi);
     };
+    // Lists and track bars take a value outside their range as their fixed default instead.
+    const auto listed = [&ini](const QString &key, int current, int lo, int hi, int outside) {
+        const int v = ini.readInteger(kAdvanced, key, current);
+        return (v < lo || v > hi) ? outside : v;
+    };
     adv.Resolution = ini.readInteger(kAdvanced, u"Resolution"_s, adv.Resolution);
     adv.ResWidth = spin(u"ResWidth"_s, adv.ResWidth, 2, 30000);
     adv.ResHeight = spin(u"ResHeight"_s, adv.ResHeight, 2, 30000);
@@ -223,21 +228,13 @@ bool LoadProfile(const QString &PresetFile, TConversionSettings &s, const TAppSt
         const QString params = ini.readString(kAdvanced, u"AdditionalParams"_s).replace(u"&quot;"_s, u"\""_s);
         adv.AdditionalParams = params.isEmpty() ? QStringList() : QStringList{params};
     }
-    adv.Interlacing = ini.readInteger(kAdvanced, u"Interlacing"_s, adv.Interlacing);
-    if (adv.Interlacing < 0 || adv.Interlacing > 2)
-        adv.Interlacing = 0;
+    adv.Interlacing = listed(u"Interlacing"_s, adv.Interlacing, 0, 2, 0);
     adv.ConvertColors = ini.readBool(kAdvanced, u"ConvertColors"_s, adv.ConvertColors);
-    adv.ConvertColorsValue = ini.readInteger(kAdvanced, u"ConvertColorsValue"_s, adv.ConvertColorsValue);
-    if (adv.ConvertColorsValue < 0 || adv.ConvertColorsValue > 1)
-        adv.ConvertColorsValue = 0;
+    adv.ConvertColorsValue = listed(u"ConvertColorsValue"_s, adv.ConvertColorsValue, 0, 1, 0);
     adv.Brightness = ini.readBool(kAdvanced, u"Brightness"_s, adv.Brightness);
-    adv.BrightnessValue = ini.readInteger(kAdvanced, u"BrightnessValue"_s, adv.BrightnessValue);
-    if (adv.BrightnessValue < -20 || adv.BrightnessValue > 20)
-        adv.BrightnessValue = 0;
+    adv.BrightnessValue = listed(u"BrightnessValue"_s, adv.BrightnessValue, -20, 20, 0);
     adv.Saturation = ini.readBool(kAdvanced, u"Saturation"_s, adv.Saturation);
-    adv.SaturationValue = ini.readInteger(kAdvanced, u"SaturationValue"_s, adv.SaturationValue);
-    if (adv.SaturationValue < 1 || adv.SaturationValue > 30)
-        adv.SaturationValue = 10;
+    adv.SaturationValue = listed(u"SaturationValue"_s, adv.SaturationValue, 1, 30, 10);
     adv.FlipHorizontal = ini.readBool(kAdvanced, u"FlipHorizontal"_s, adv.FlipHorizontal);
     adv.FlipVertical = ini.readBool(kAdvanced, u"FlipVertical"_s, adv.FlipVertical);
     adv.Negative = ini.readBool(kAdvanced, u"Negative"_s, adv.Negative);
