@@ -15,6 +15,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The tools below ToolsDir.
+const QString kBundledFFmpeg = u"FFmpeg/ffmpeg"_s;
+const QString kBundledMediaInfo = u"MediaInfo/libmediainfo.so.0"_s;
+
 QString join(const QString &folder, const QString &name)
 {
     if (folder.endsWith(u'/'))
@@ -105,6 +109,24 @@ QString searchSharedTools(const QString &root, const QString &descName, const QS
     return {};
 }
 
+// Both tools are looked up the same way; only their names and the system-wide fallback differ.
+QString resolveTool(const TAppParams &p, const QString &configuredPath, const QString &bundledName,
+                    const QString &sharedName, const QString &sharedVersion, QString (*systemWide)())
+{
+    const QString configured = absoluteAgainst(configuredPath, p.AppDir);
+    if (isFile(configured))
+        return configured;
+    const QString bundled = join(p.ToolsDir, bundledName);
+    if (isFile(bundled))
+        return bundled;
+    if (p.Portable) {
+        const QString shared = FindSharedTool(p.AppDir, sharedName, SharedToolBits(), sharedVersion);
+        if (isFile(shared))
+            return shared;
+    }
+    return systemWide();
+}
+
 } // namespace
 
 QString NormalizeAppDir(const QString &dir)
@@ -143,8 +165,8 @@ void InitAppParams(TAppParams &p, const QString &appDir, const TAppLayout &layou
     const QString share = layout.Portable ? p.AppDir : NormalizeAppDir(layout.ShareDir);
 
     p.ToolsDir = join(p.AppDir, u"tools"_s);
-    p.ffmpeg = join(p.ToolsDir, u"FFmpeg/ffmpeg"_s);
-    p.MediaInfoDll = join(p.ToolsDir, u"MediaInfo/libmediainfo.so.0"_s);
+    p.ffmpeg = join(p.ToolsDir, kBundledFFmpeg);
+    p.MediaInfoDll = join(p.ToolsDir, kBundledMediaInfo);
     p.LangDir = join(share, u"lang"_s);
     p.DataDir = join(share, u"data"_s);
     p.DirListFile = join(p.ConfigDir, u"directories.txt"_s);
@@ -170,42 +192,16 @@ QString SharedToolBits()
 
 QString GetFFmpegExe(TAppParams &p)
 {
-    QString found;
-    const QString configured = absoluteAgainst(p.ffmpeg, p.AppDir);
-    if (isFile(configured))
-        found = configured;
-    if (found.isEmpty() && isFile(join(p.ToolsDir, u"FFmpeg/ffmpeg"_s)))
-        found = join(p.ToolsDir, u"FFmpeg/ffmpeg"_s);
-    if (found.isEmpty() && p.Portable) {
-        const QString shared =
-            FindSharedTool(p.AppDir, u"ffmpeg"_s, SharedToolBits(), QString::fromUtf16(SharedFFmpegVersion));
-        if (isFile(shared))
-            found = shared;
-    }
-    if (found.isEmpty())
-        found = QStandardPaths::findExecutable(u"ffmpeg"_s);
-    p.ffmpeg = found;
-    return found;
+    p.ffmpeg = resolveTool(p, p.ffmpeg, kBundledFFmpeg, u"ffmpeg"_s, QString::fromUtf16(SharedFFmpegVersion),
+                           [] { return QStandardPaths::findExecutable(u"ffmpeg"_s); });
+    return p.ffmpeg;
 }
 
 QString GetMediaInfoDll(TAppParams &p)
 {
-    QString found;
-    const QString configured = absoluteAgainst(p.MediaInfoDll, p.AppDir);
-    if (isFile(configured))
-        found = configured;
-    if (found.isEmpty() && isFile(join(p.ToolsDir, u"MediaInfo/libmediainfo.so.0"_s)))
-        found = join(p.ToolsDir, u"MediaInfo/libmediainfo.so.0"_s);
-    if (found.isEmpty() && p.Portable) {
-        const QString shared =
-            FindSharedTool(p.AppDir, u"MediaInfo"_s, SharedToolBits(), QString::fromUtf16(SharedMediaInfoVersion));
-        if (isFile(shared))
-            found = shared;
-    }
-    if (found.isEmpty())
-        found = systemMediaInfoLibrary();
-    p.MediaInfoDll = found;
-    return found;
+    p.MediaInfoDll = resolveTool(p, p.MediaInfoDll, kBundledMediaInfo, u"MediaInfo"_s,
+                                 QString::fromUtf16(SharedMediaInfoVersion), &systemMediaInfoLibrary);
+    return p.MediaInfoDll;
 }
 
 QString FindSharedTool(const QString &appDir, const QString &toolName, const QString &bits, const QString &version)
