@@ -1,20 +1,12 @@
 #include "core/localization/lang_ini_list.h"
 
 #include "core/localization/lang_file.h"
+#include "core/support/numbers.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-bool sameText(const QString &a, const QString &b)
-{
-    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
-}
-
-} // namespace
 
 void TLangIniList::AddIniFilesFromDir(const QString &Dir, const QString &Ext)
 {
@@ -40,7 +32,7 @@ void TLangIniList::AddIniFilesFromDir(const QString &Dir, const QString &Ext)
 const TLangIniListItem *TLangIniList::GetItemByNativeName(const QString &NativeName) const
 {
     for (const TLangIniListItem &item : Items) {
-        if (sameText(item.LangName_Native, NativeName))
+        if (SameTextTrimmed(item.LangName_Native, NativeName))
             return &item;
     }
     return nullptr;
@@ -49,7 +41,7 @@ const TLangIniListItem *TLangIniList::GetItemByNativeName(const QString &NativeN
 const TLangIniListItem *TLangIniList::GetItemByShortFileName(const QString &ShortFileName) const
 {
     for (const TLangIniListItem &item : Items) {
-        if (sameText(QFileInfo(item.FileName).fileName(), ShortFileName))
+        if (SameTextTrimmed(QFileInfo(item.FileName).fileName(), ShortFileName))
             return &item;
     }
     return nullptr;
