@@ -20,7 +20,7 @@ const QString httText = uR"(<table width="100%" cellspacing="0" cellpadding="8" 
 <tr><td align="center" bgcolor="#FDF4B7" style="color: #000000; font-family: Verdana, 'DejaVu Sans', sans-serif; font-size: 10pt;">
 <p align="center" style="font-family: Tahoma, 'DejaVu Sans', sans-serif; font-size: 14pt; font-weight: bold; margin: 0;">%APP_NAME%</p>
 <p align="center" style="margin: 0;">&nbsp;</p>
-<p align="center" style="font-size: 11pt; margin: 0;">Version %APP_VERSION%</p>
+<p align="center" style="font-size: 11pt; margin: 0; white-space: pre;">Version %APP_VERSION%</p>
 <p align="center" style="font-size: 10pt; margin: 0;">%APP_DATE%</p>
 <p align="center" style="font-size: 10pt; margin: 0;">%APP_LICENSE%</p>
 <p align="center" style="font-size: 10pt; margin: 0;">%APP_AUTHOR%</p>
