@@ -87,6 +87,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
+        QLocale::setDefault(QLocale::c()); // numbers shown to the user follow the locale
         QVERIFY(m_tmp.isValid());
         m_clip = m_tmp.path() + u"/clip.mp4"_s;
         QVERIFY(testsupport::makeMedia(m_clip, {u"-c:v"_s, u"libx264"_s, u"-c:a"_s, u"aac"_s}));
@@ -218,6 +219,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QList<TFileListRow>>("rows");
         QTest::addColumn<QStringList>("expected"); // "column=text" for every column with a footer
+        QTest::addColumn<QString>("locale");
 
         TFileListRow a;
         a.Checked = true;
@@ -245,18 +247,33 @@ private Q_SLOTS:
                                                           u"colVideoBitrate=AVG  1523.00"_s,
                                                           u"colVideoFPS=AVG  25.00"_s,
                                                           u"colVideoBpp=AVG  0.123"_s,
-                                                          u"colAudioBitrate=AVG  128.00"_s};
+                                                          u"colAudioBitrate=AVG  128.00"_s}
+                                           << u"C"_s;
+        QTest::newRow("decimal comma of the locale") << QList<TFileListRow>{a, b, c}
+                                                     << QStringList{u"colNo=3"_s,
+                                                                    u"colActive=2"_s,
+                                                                    u"colSize=2.98 KB"_s,
+                                                                    u"colDuration=00:02:01"_s,
+                                                                    u"colVideoBitrate=AVG  1523,00"_s,
+                                                                    u"colVideoFPS=AVG  25,00"_s,
+                                                                    u"colVideoBpp=AVG  0,123"_s,
+                                                                    u"colAudioBitrate=AVG  128,00"_s}
+                                                     << u"de_DE"_s;
         a.Checked = b.Checked = false;
-        QTest::newRow("nothing checked") << QList<TFileListRow>{a, b, c} << QStringList{u"colNo=3"_s, u"colActive=0"_s};
-        QTest::newRow("empty list") << QList<TFileListRow>{} << QStringList{};
+        QTest::newRow("nothing checked") << QList<TFileListRow>{a, b, c} << QStringList{u"colNo=3"_s, u"colActive=0"_s}
+                                         << u"C"_s;
+        QTest::newRow("empty list") << QList<TFileListRow>{} << QStringList{} << u"C"_s;
     }
 
     void footerTexts()
     {
         QFETCH(QList<TFileListRow>, rows);
         QFETCH(QStringList, expected);
+        QFETCH(QString, locale);
         TAppStrings strings;
+        QLocale::setDefault(QLocale(locale));
         const QStringList texts = CalcFooterTexts(rows, strings);
+        QLocale::setDefault(QLocale::c());
         QStringList shown;
         for (int c = 0; c < texts.size(); ++c)
             if (!texts.at(c).isEmpty())
@@ -422,6 +439,13 @@ private Q_SLOTS:
         QCOMPARE(m->shortFileName(0), u"a.mkv"_s);
         QCOMPARE(m->shortFileName(1), u"c.avi"_s);
         QCOMPARE(m->fullFileName(2), files.at(0));
+
+        // No batch may start while a folder is still being turned into rows.
+        w->AddFolder(dir);
+        w->InitControls();
+        QVERIFY(!enabled(*w, "actConvert"));
+        waitIdle(*w);
+        QVERIFY(enabled(*w, "actConvert"));
 
         // A folder is scanned only while folders are accepted.
         auto w2 = makeWindow();

@@ -165,8 +165,10 @@ void TFormMain::refreshListActions()
     set(u"actInvertSelection", rows);
     set(u"actUncheckSelected", gi.SelectedCheckedCount > 0);
     set(u"actCheckSelected", gi.SelectedUncheckedCount > 0);
-    set(u"actSaveBat", gi.CheckedCount > 0);
-    set(u"actConvert", gi.CheckedCount > 0);
+    // A batch must not start while rows are still being appended to the list it walks.
+    const bool appending = !m_addQueue.isEmpty();
+    set(u"actSaveBat", gi.CheckedCount > 0 && !appending);
+    set(u"actConvert", gi.CheckedCount > 0 && !appending);
     set(u"actRemoveChecked", gi.CheckedCount > 0);
     set(u"actCheckAll", rows && gi.CheckedCount < gi.RowCount);
     set(u"actUncheckAll", gi.RowCount >= 1 && gi.RowCount != gi.UncheckedCount);
@@ -353,6 +355,7 @@ void TFormMain::AddFolder(const QString &dir)
     });
     job->scan->setFuture(QtConcurrent::run([dir] { return ScanFolder(dir, 20); }));
     m_addQueue.enqueue(job);
+    scheduleRefresh();
 }
 
 void TFormMain::processAddQueue()
@@ -397,6 +400,7 @@ void TFormMain::processAddQueue()
     if (m_addQueue.isEmpty()) {
         RenumNg();
         CalcFooter();
+        scheduleRefresh();
         if (!isAddingFiles())
             Q_EMIT filesAdded();
     }
@@ -426,6 +430,8 @@ bool TFormMain::SaveFileList(const QString &lstFile) const
 
 void TFormMain::HandleDroppedPaths(QStringList paths)
 {
+    if (m_allDisabled)
+        return; // the list is locked while a conversion runs
     SortPathsNoCase(paths);
     for (const QString &path : std::as_const(paths)) {
         const QFileInfo info(path);
