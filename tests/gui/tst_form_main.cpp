@@ -511,6 +511,9 @@ private Q_SLOTS:
         QCOMPARE(d->itemColors(2), qMakePair(QColor(51, 51, 51), QColor(230, 230, 230))); // black on black
         QCOMPARE(d->itemColors(4), qMakePair(QColor(255, 0, 0), QColor(255, 255, 255)));
 
+        cb->setCurrentIndex(4);
+        QCOMPARE(cb->palette().color(QPalette::Base), QColor(255, 0, 0)); // the closed box shows the entry's colours
+
         // Choosing the default entry resets the settings; choosing a profile loads it.
         ctl<QComboBox>(*w, "cbAviVideoCodec")->setCurrentIndex(vcWmv2);
         cb->setCurrentIndex(1);

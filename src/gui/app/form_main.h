@@ -183,6 +183,7 @@ private:
     void setWindowCaption(const QString &caption);
     void setStayOnTop(bool on);
     void updateTrayItemText();
+    void updateProfileBoxColours();
     void showHideMainWindow();
     void setAuto(QComboBox *combo, int index);
     QAction *makeAction(const char16_t *name, const QKeySequence &shortcut = {});

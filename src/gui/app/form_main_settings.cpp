@@ -550,6 +550,7 @@ void TFormMain::createSettingsPanel()
         p->addWidget(lblProfile);
         p->addWidget(cbProfileNew, 1);
     }
+    connect(cbProfileNew, &QComboBox::currentIndexChanged, this, &TFormMain::updateProfileBoxColours);
     right->addWidget(pnProfile);
     right->addWidget(createAdvancedPanel(), 1);
     h->addLayout(right, 1);
@@ -991,10 +992,26 @@ void TFormMain::GetProfiles()
     m_profiles = ::GetProfiles(m_params.ProfilesDir, m_params.LastProfileFile);
     const QSignalBlocker b(cbProfileNew);
     cbProfileNew->clear();
-    cbProfileNew->addItems(ProfileComboItems(m_profiles, m_strings));
-    cbProfileNew->setCurrentIndex(0);
     if (auto *d = dynamic_cast<TProfileItemDelegate *>(cbProfileNew->itemDelegate()))
         d->setProfiles(m_profiles);
+    cbProfileNew->addItems(ProfileComboItems(m_profiles, m_strings));
+    cbProfileNew->setCurrentIndex(0);
+    updateProfileBoxColours();
+}
+
+void TFormMain::updateProfileBoxColours()
+{
+    // The closed box takes the colours of the chosen entry.
+    auto *d = dynamic_cast<TProfileItemDelegate *>(cbProfileNew->itemDelegate());
+    if (!d)
+        return;
+    const auto [bg, fg] = d->itemColors(cbProfileNew->currentIndex());
+    QPalette pal = cbProfileNew->palette();
+    pal.setColor(QPalette::Button, bg);
+    pal.setColor(QPalette::Base, bg);
+    pal.setColor(QPalette::ButtonText, fg);
+    pal.setColor(QPalette::Text, fg);
+    cbProfileNew->setPalette(pal);
 }
 
 void TFormMain::LoadProfileFile(const QString &fileName)
