@@ -683,6 +683,11 @@ private Q_SLOTS:
         w->fileListView()->selectRow(0);
         QTest::qWait(600);
         QVERIFY(w->grab().save(out));
+        // The scrolling advanced area in full, and the MPG page.
+        QWidget *advanced = w->findChild<QWidget *>(u"pnAdvancedContent"_s);
+        QVERIFY(advanced->grab().save(QString(out).replace(u".png"_s, u"-advanced.png"_s)));
+        ctl<QTabWidget>(*w, "pcVideoFormat")->setCurrentIndex(1);
+        QVERIFY(w->findChild<QWidget *>(u"pnVideo"_s)->grab().save(QString(out).replace(u".png"_s, u"-mpg.png"_s)));
     }
 };
 
