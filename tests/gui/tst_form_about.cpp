@@ -25,6 +25,14 @@ public Q_SLOTS:
 
 namespace {
 
+// With HALVEX_SCREENSHOT_DIR set, the window as the user sees it is saved there as NAME.png.
+void saveScreenshot(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("HALVEX_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        w->grab().save(dir + u'/' + name + u".png"_s);
+}
+
 // The first text position of the link with this target.
 int linkPosition(const QTextDocument *doc, const QString &href)
 {
@@ -101,6 +109,7 @@ private Q_SLOTS:
 
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
+        saveScreenshot(&w, u"about"_s);
         const QImage shot = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
         QSet<QRgb> colours;
         for (int y = 0; y < shot.height(); y += 2)

@@ -28,6 +28,14 @@ public Q_SLOTS:
 
 namespace {
 
+// With HALVEX_SCREENSHOT_DIR set, the window as the user sees it is saved there as NAME.png.
+void saveScreenshot(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("HALVEX_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        w->grab().save(dir + u'/' + name + u".png"_s);
+}
+
 // Answers GET requests by path; a path it does not know is never answered.
 class VersionServer : public QObject
 {
@@ -142,6 +150,7 @@ private Q_SLOTS:
         QCOMPARE(finished.at(0).at(0).value<TUpdateCheckResult>(), TUpdateCheckResult(result));
         QVERIFY(checkNow->isEnabled());
         QCOMPARE(w.findChild<QLabel *>(u"lblLatestVersion"_s)->text(), latest);
+        saveScreenshot(&w, u"check_update_"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
 
         const TCheckUpdateModuleStrings &s = m_strings.CheckUpdate;
         const QPalette pal = me(w)->palette();

@@ -30,6 +30,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// With HALVEX_SCREENSHOT_DIR set, the window as the user sees it is saved there as NAME.png.
+void saveScreenshot(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("HALVEX_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        w->grab().save(dir + u'/' + name + u".png"_s);
+}
+
 // A portable program folder; with languages it holds the shipped lang/ files.
 std::unique_ptr<QTemporaryDir> makeAppDir(bool withLanguages)
 {
@@ -322,6 +330,8 @@ private Q_SLOTS:
             english.ToolsInfo.Caption,         english.ToolsInfo.actClose,        english.CheckUpdate.Caption,
             english.CheckUpdate.CheckNow,      english.CheckUpdate.lblUserVersion};
         QCOMPARE(captions(), englishCaptions);
+        f.options->show();
+        saveScreenshot(f.options.get(), u"options"_s);
 
         QComboBox *cb = f.get<QComboBox>(u"cbLanguage"_s);
         const TLangIniListItem *german = f.main->langIniList().GetItemByShortFileName(u"German.ini"_s);
@@ -346,6 +356,7 @@ private Q_SLOTS:
                                          germanStrings.CheckUpdate.CheckNow,
                                          germanStrings.CheckUpdate.lblUserVersion};
         QCOMPARE(captions(), germanCaptions);
+        saveScreenshot(f.options.get(), u"options_german"_s);
         for (int i = 0; i < germanCaptions.size(); ++i)
             QVERIFY2(germanCaptions.at(i) != englishCaptions.at(i), qPrintable(germanCaptions.at(i)));
         QVERIFY(about.aboutHtml().contains(germanStrings.About.Donation.toHtmlEscaped()));

@@ -16,6 +16,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// With HALVEX_SCREENSHOT_DIR set, the window as the user sees it is saved there as NAME.png.
+void saveScreenshot(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("HALVEX_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        w->grab().save(dir + u'/' + name + u".png"_s);
+}
+
 // A minimal 64-bit PE library: DOS header, signature, file header, PE32+ optional header, no sections.
 QByteArray pe64Library()
 {
@@ -72,6 +80,7 @@ private Q_SLOTS:
         // The lookup's results reach the live parameters.
         QVERIFY(!p.ffmpeg.isEmpty());
         QVERIFY(!p.MediaInfoDll.isEmpty());
+        saveScreenshot(&w, u"tools_info"_s);
         QCOMPARE(normalized(text), normalized(ToolsInfoTextFor(p.ffmpeg, p.MediaInfoDll)));
         QVERIFY(text.startsWith(u"FFmpeg\n"_s + col(u"File name:"_s) + p.ffmpeg + u"\n"_s));
         QVERIFY2(text.contains(col(u"Binary type:"_s) + u"64-bit "_s), qPrintable(text));

@@ -16,7 +16,7 @@
 using namespace Qt::StringLiterals;
 
 // Four centred blocks; fonts fall back to what a Linux desktop has.
-const QString httText = uR"(<table width="100%" cellspacing="0" cellpadding="8" style="border-collapse: collapse;">
+const QString httText = uR"(<table width="100%" cellspacing="0" cellpadding="12" style="border-collapse: collapse;">
 <tr><td align="center" bgcolor="#FDF4B7" style="color: #000000; font-family: Verdana, 'DejaVu Sans', sans-serif; font-size: 10pt;">
 <p align="center" style="font-family: Tahoma, 'DejaVu Sans', sans-serif; font-size: 14pt; font-weight: bold; margin: 0;">%APP_NAME%</p>
 <p align="center" style="margin: 0;">&nbsp;</p>
@@ -80,6 +80,10 @@ TFormAbout::TFormAbout(const TAppStrings &strings, QWidget *parent)
     htt->setOpenLinks(false);
     htt->setFrameShape(QFrame::NoFrame);
     htt->document()->setDocumentMargin(0);
+    // The last block runs on to the bottom of the fixed-size window.
+    QPalette pal = htt->palette();
+    pal.setColor(QPalette::Base, rgbColor(0xD2E8DA));
+    htt->setPalette(pal);
     htt->document()->setDefaultStyleSheet(u"a { color: #015CB8; text-decoration: none; }"_s);
     connect(htt, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) {
         QDesktopServices::openUrl(url);

@@ -71,8 +71,6 @@ TFormOptions::TFormOptions(TAppParams &params, TAppStrings &strings, const TLang
     prepareAuxWindow(this);
     createControls();
     SetLang(strings);
-    adjustSize();
-    setMaximumSize(size().expandedTo(sizeHint()));
     InitCbLanguage();
     InitControls();
 }
@@ -247,6 +245,19 @@ void TFormOptions::SetLang(const TAppStrings &strings)
     cbFileListFileAnalysis->setItemText(2, s.FileAnalysis_None);
     cbFileListFileAnalysis->setCurrentIndex(selected);
     m_updating = wasUpdating;
+    fitToTexts();
+}
+
+void TFormOptions::fitToTexts()
+{
+    // The window keeps its size, but a language with longer texts must not cut them off.
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    for (QWidget *w : {static_cast<QWidget *>(gbLanguage), static_cast<QWidget *>(pnFileList)})
+        w->layout()->activate();
+    layout()->activate();
+    const QSize current = testAttribute(Qt::WA_Resized) ? size() : QSize(340, 0);
+    resize(current.expandedTo(sizeHint()));
+    setMaximumSize(size());
 }
 
 void TFormOptions::InitCbLanguage()

@@ -60,6 +60,7 @@ protected:
 
 private:
     void createControls();
+    void fitToTexts();
     void cbLanguageChange(int index);
     void changeGrid(const std::function<void(TGridLayout &)> &change);
     void btnCreateShortcutOnDesktopClick();
