@@ -328,6 +328,12 @@ private Q_SLOTS:
         QVERIFY(m->row(0).Duration > 900);
         QVERIFY(m->data(m->index(0, colDuration), Qt::DisplayRole).toString().startsWith(u"00:00:0"_s));
         QCOMPARE(w->footerTexts().at(colNo), u"2"_s);
+        // The footer sits under the rows, not over them.
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        TFileListView *view = w->fileListView();
+        QVERIFY(view->footer()->isVisible());
+        QVERIFY(view->viewport()->geometry().bottom() < view->footer()->geometry().top());
 
         // Removing checked rows that are all checked empties the list and the footer.
         w->action(u"actRemoveChecked"_s)->trigger();
