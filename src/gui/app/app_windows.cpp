@@ -67,6 +67,14 @@ TAppWindows::TAppWindows(const TFormMainOptions &options)
         m_checkUpdate->SetLang(m_main->strings());
         Q_EMIT m_main->languageChanged(); // the windows built elsewhere (progress, errors)
     });
+    // A column shown or hidden from the main window shows in the open options window at once.
+    for (QAction *a : std::as_const(w.actions)) {
+        if (a->objectName().startsWith(u"actCol"_s) && a->objectName().endsWith(u"Visible"_s))
+            QObject::connect(a, &QAction::triggered, m_options, [this] {
+                if (m_options->isVisible())
+                    m_options->InitControls();
+            });
+    }
     QObject::connect(&w, &TFormMain::toolsInfoRequested, m_toolsInfo, [this] { m_toolsInfo->ShowToolsInfo(); });
     QObject::connect(&w, &TFormMain::checkUpdateRequested, m_checkUpdate, [this] { m_checkUpdate->Open(); });
     QObject::connect(&w, &TFormMain::showHideFileInfoRequested, m_fileInfo,
