@@ -377,10 +377,12 @@ private Q_SLOTS:
         w->AddFiles(files);
         waitIdle(*w);
         TFileListModel *m = w->fileListModel();
+        m->setStatus(0, u"Done"_s, QColor(31, 108, 224));
         m->sort(colSize, Qt::AscendingOrder);
         QCOMPARE(m->shortFileName(0), u"b.mp4"_s);
         QCOMPARE(m->shortFileName(2), u"a.mp4"_s);
         QCOMPARE(m->row(0).No, 2); // numbers stay with their rows
+        QCOMPARE(m->data(m->index(2, colStatus), Qt::ForegroundRole).value<QColor>(), QColor(31, 108, 224));
         m->moveRowsTo({2}, 0);
         QCOMPARE(m->shortFileName(0), u"a.mp4"_s);
         w->RenumNg();

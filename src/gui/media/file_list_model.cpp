@@ -349,6 +349,8 @@ QVariant TFileListModel::data(const QModelIndex &index, int role) const
             return QApplication::palette().color(QPalette::Button);
         return {};
     case Qt::ForegroundRole:
+        if (column == colStatus && r.StatusColor.isValid())
+            return r.StatusColor;
         if (!r.Checked)
             return QApplication::palette().color(QPalette::Disabled, QPalette::WindowText);
         return {};
@@ -600,11 +602,12 @@ void TFileListModel::setFileInfo(quint64 id, const TVideoFileInfo &vfi)
     Q_EMIT dataChanged(index(r, 0), index(r, FileListColumnCount - 1));
 }
 
-void TFileListModel::setStatus(int r, const QString &status)
+void TFileListModel::setStatus(int r, const QString &status, const QColor &color)
 {
     if (!isValidRowIndex(r))
         return;
     m_rows[r].Status = status;
+    m_rows[r].StatusColor = color;
     Q_EMIT dataChanged(index(r, colStatus), index(r, colStatus));
 }
 

@@ -4,6 +4,7 @@
 #include "core/media/video_file_info.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QFileIconProvider>
 #include <QHash>
 #include <QIcon>
@@ -72,6 +73,7 @@ struct TFileListRow {
     qint32 AudioSampling = 0;
     qint64 AudioStreamSize = 0;
     QString Status;
+    QColor StatusColor; // the batch's colour of the status text; invalid: the row's colour
 };
 
 // Row, checked and selected counts of the list.
@@ -128,7 +130,8 @@ public:
     QList<quint64> appendFiles(const QList<TNewFile> &files);
     bool isFileOnList(const QString &fullPath) const;
     void setFileInfo(quint64 id, const TVideoFileInfo &vfi);
-    void setStatus(int r, const QString &status);
+    // The batch's status of a row, in the colour of success or failure.
+    void setStatus(int r, const QString &status, const QColor &color = {});
     QString fullFileName(int r) const;
     QString directory(int r) const;
     QString shortFileName(int r) const;
