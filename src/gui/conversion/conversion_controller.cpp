@@ -1,0 +1,330 @@
+#include "gui/conversion/conversion_controller.h"
+
+#include "core/persistence/settings_file.h"
+#include "core/settings/conversion_settings.h"
+#include "gui/app/form_main.h"
+#include "gui/conversion/form_cmd_line.h"
+#include "gui/conversion/form_errors.h"
+#include "gui/conversion/form_progress.h"
+#include "gui/conversion/ui_services.h"
+#include "gui/media/form_file_info.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QFileInfo>
+#include <QMenu>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A dialog filter from a string-table text such as "Batch files (*.BAT)", matching either case.
+QString DialogFilter(const QString &text, const QString &ext)
+{
+    return text.section(u'(', 0, 0).trimmed() + u" (*."_s + ext + u" *."_s + ext.toUpper() + u')';
+}
+
+template <typename E> E ListChoice(int index, int last)
+{
+    return E(index >= 0 && index <= last ? index : 0);
+}
+
+} // namespace
+
+TConversionController::TConversionController(TFormMain &main, bool saveProgressSettings)
+    : QObject(&main)
+    , m_main(main)
+    , m_services(&TUiServices::standard())
+    , m_saveProgressSettings(saveProgressSettings)
+{
+    TAppParams &params = main.appParams();
+    const TAppStrings &strings = main.strings();
+    m_engine = new TBatchEngine(params, strings, *this, this);
+    // The windows are created in the start-up order: progress, file information, errors, command line.
+    m_progress = new TFormProgress(params, strings, &main);
+    m_fileInfo = new TFormFileInfo(params, strings, &main);
+    m_errors = new TFormErrors(m_engine->ErrorLog(), params, strings, &main);
+    m_cmdLine = new TFormCmdLine(params, strings, &main);
+    for (QWidget *w : {static_cast<QWidget *>(m_progress), static_cast<QWidget *>(m_fileInfo),
+                       static_cast<QWidget *>(m_errors), static_cast<QWidget *>(m_cmdLine)})
+        main.registerSecondaryWindow(w, true);
+
+    connect(&main, &TFormMain::convertRequested, this, &TConversionController::actConvertExecute);
+    connect(&main, &TFormMain::saveBatRequested, this, &TConversionController::actSaveBATExecute);
+    connect(&main, &TFormMain::showCmdLineRequested, this, [this] { actShowCmdLineExecute(false); });
+    connect(&main, &TFormMain::showHideFileInfoRequested, this, &TConversionController::actShowHideFileInfo);
+    connect(&main, &TFormMain::showProgressWindowRequested, this, &TConversionController::actShowProgressWindow);
+    connect(&main, &TFormMain::showHideFormErrorsRequested, this, &TConversionController::actShowHideFormErrors);
+    connect(&main, &TFormMain::selectedRowSettled, this, &TConversionController::onSelectedRowSettled);
+    connect(&main, &TFormMain::languageChanged, this, &TConversionController::setLang);
+
+    TBatchEngine *e = m_engine;
+    connect(e, &TBatchEngine::busyChanged, this, &TConversionController::onBusyChanged);
+    connect(e, &TBatchEngine::showProgressWindow, this, &TConversionController::actShowProgressWindow);
+    connect(e, &TBatchEngine::progressBarVisible, m_progress, &TFormProgress::setProgressBarVisible);
+    connect(e, &TBatchEngine::progressChanged, m_progress, &TFormProgress::setProgress);
+    connect(e, &TBatchEngine::rowStatus, this, &TConversionController::onRowStatus);
+    connect(e, &TBatchEngine::inputLabel, m_progress, &TFormProgress::setInputText);
+    connect(e, &TBatchEngine::outputLabel, m_progress, &TFormProgress::setOutputMarkup);
+    connect(e, &TBatchEngine::statusLabel, m_progress, &TFormProgress::setStatusMarkup);
+    connect(e, &TBatchEngine::memoText, m_progress, &TFormProgress::setMemoText);
+    connect(e, &TBatchEngine::progressCaption, m_progress, &QWidget::setWindowTitle);
+    connect(e, &TBatchEngine::applicationTitle, &main, &QWidget::setWindowTitle);
+    connect(e, &TBatchEngine::abortCaption, m_progress, &TFormProgress::setAbortCaption);
+    connect(e, &TBatchEngine::errorEntryAdded, m_errors, &TFormErrors::refresh);
+    connect(e, &TBatchEngine::errorLogCaption, this, [this] {
+        m_errors->setErrorCount(m_engine->ErrorLog().ErrorCount());
+        m_errors->refresh();
+    });
+    connect(e, &TBatchEngine::showErrorLog, this, [this] {
+        m_errors->show();
+        m_errors->raise();
+    });
+    connect(e, &TBatchEngine::finished, this, &TConversionController::onFinished);
+    connect(m_progress, &TFormProgress::abortRequested, e, &TBatchEngine::abort);
+    connect(m_progress, &TFormProgress::hideEncoderOutputChanged, e, &TBatchEngine::setHideEncoderOutput);
+
+    addShellScriptAction();
+    main.installEventFilter(this);
+}
+
+TConversionController::~TConversionController() = default;
+
+void TConversionController::setServices(TUiServices *services)
+{
+    m_services = services ? services : &TUiServices::standard();
+    m_errors->setServices(m_services);
+    m_cmdLine->setServices(m_services);
+    m_fileInfo->setServices(m_services);
+}
+
+void TConversionController::setAnalyser(const TAnalyser &analyser)
+{
+    m_engine->setAnalyzer(analyser);
+    m_cmdLine->setAnalyser(analyser);
+    m_fileInfo->setAnalyser(analyser);
+}
+
+void TConversionController::addShellScriptAction()
+{
+    m_actSaveShellScript = new QAction(u"Save shell script..."_s, &m_main);
+    m_actSaveShellScript->setObjectName(u"actSaveShellScript"_s);
+    connect(m_actSaveShellScript, &QAction::triggered, this, &TConversionController::actSaveShellScriptExecute);
+    // In the main window's action list, so that the batch disables and enables it with the others.
+    m_main.actions.insert(m_actSaveShellScript->objectName(), m_actSaveShellScript);
+    QAction *bat = m_main.action(u"actSaveBat"_s);
+    if (!bat)
+        return;
+    m_actSaveShellScript->setEnabled(bat->isEnabled());
+    connect(bat, &QAction::changed, m_actSaveShellScript,
+            [this, bat] { m_actSaveShellScript->setEnabled(bat->isEnabled()); });
+    const QList<QObject *> places = bat->associatedObjects();
+    for (QObject *place : places) {
+        auto *menu = qobject_cast<QMenu *>(place);
+        if (!menu)
+            continue;
+        const QList<QAction *> items = menu->actions();
+        const qsizetype at = items.indexOf(bat);
+        menu->insertAction(at + 1 < items.size() ? items.at(at + 1) : nullptr, m_actSaveShellScript);
+    }
+}
+
+TBatchOptions TConversionController::batchOptions() const
+{
+    TBatchOptions o;
+    o.Settings = m_main.conversionSettings();
+    o.AudioTrackNo = m_main.audioTrackIndex();
+    o.ResolutionPresets = ReadResolutionPresets(m_main.appParams().ResolutionTxt);
+    const TOutputOptions out = m_main.outputOptions();
+    o.OutDirIsInDir = out.OutIn;
+    o.OutDir = out.OutDir;
+    o.OutputExists = ListChoice<TOutputExistsPolicy>(out.OutputExists, 2);
+    o.AfterConversion = ListChoice<TAfterConversion>(out.AfterConversion, 2);
+    o.KeepDates = out.KeepFileDates;
+    o.HideEncoderOutput = m_progress->hideEncoderOutput();
+    return o;
+}
+
+void TConversionController::startBatch(const TBatchOptions &options)
+{
+    if (m_engine->ConversionInProgress())
+        return;
+    const TFileListModel *model = m_main.fileListModel();
+    QList<TBatchRow> rows;
+    m_rowIds.clear();
+    for (int r = 0; r < model->rowCount(); ++r) {
+        rows.append({model->fullFileName(r), model->row(r).Checked});
+        m_rowIds.append(model->row(r).Id);
+    }
+    m_engine->start(rows, options);
+}
+
+void TConversionController::actConvertExecute()
+{
+    startBatch(batchOptions());
+}
+
+bool TConversionController::saveScript(TScriptMode mode, const QString &fileName)
+{
+    if (m_engine->ConversionInProgress())
+        return false;
+    TBatchOptions o = batchOptions();
+    o.ScriptMode = mode;
+    o.ScriptFile = fileName;
+    startBatch(o);
+    return true;
+}
+
+void TConversionController::actSaveBATExecute()
+{
+    QString name = m_services->saveFileName(&m_main, m_main.initialFolder(), QString(),
+                                            DialogFilter(m_main.strings().Main.dlgSaveBAT_Filter, u"bat"_s));
+    if (name.isEmpty())
+        return;
+    if (QFileInfo(name).suffix().isEmpty())
+        name += u".bat"_s;
+    saveScript(TScriptMode::smBat, name);
+}
+
+void TConversionController::actSaveShellScriptExecute()
+{
+    QString name = m_services->saveFileName(&m_main, m_main.initialFolder(), QString(), u"Shell scripts (*.sh)"_s);
+    if (name.isEmpty())
+        return;
+    if (QFileInfo(name).suffix().isEmpty())
+        name += u".sh"_s;
+    saveScript(TScriptMode::smShell, name);
+}
+
+void TConversionController::actShowCmdLineExecute(bool fromGrid)
+{
+    if (!fromGrid) {
+        if (m_cmdLine->isVisible()) {
+            m_cmdLine->hide();
+            return;
+        }
+    } else if (!m_cmdLine->isVisible()) {
+        return;
+    }
+    TCmdLineRequest request;
+    request.Settings = m_main.conversionSettings();
+    request.AudioTrackNo = m_main.audioTrackIndex();
+    request.ResolutionPresets = ReadResolutionPresets(m_main.appParams().ResolutionTxt);
+    const int row = m_main.selectedRow();
+    if (m_main.IsValidRowIndex(row))
+        request.InputFile = m_main.GetNgFullFileName(row);
+    m_cmdLine->ShowCommandLine(request);
+    m_cmdLine->raise();
+}
+
+void TConversionController::actShowHideFileInfo()
+{
+    const int row = m_main.selectedRow();
+    m_fileInfo->ShowHide(m_main.IsValidRowIndex(row) ? m_main.GetNgFullFileName(row) : QString());
+}
+
+void TConversionController::actShowProgressWindow()
+{
+    m_progress->show();
+    m_progress->raise();
+}
+
+void TConversionController::actShowHideFormErrors()
+{
+    m_errors->setVisible(!m_errors->isVisible());
+    if (m_errors->isVisible())
+        m_errors->raise();
+}
+
+void TConversionController::onSelectedRowSettled(int row)
+{
+    if (!m_main.IsValidRowIndex(row))
+        return;
+    if (m_fileInfo->isVisible())
+        m_fileInfo->ShowFile(m_main.GetNgFullFileName(row));
+    if (m_cmdLine->isVisible())
+        actShowCmdLineExecute(true);
+}
+
+void TConversionController::onBusyChanged(bool busy)
+{
+    m_main.setConversionInProgress(busy);
+    m_progress->setConversionInProgress(busy);
+    if (busy)
+        m_main.DisableAll();
+    else
+        m_main.EnableAll();
+}
+
+void TConversionController::onRowStatus(int row, const QString &status)
+{
+    if (row < 0 || row >= m_rowIds.size())
+        return;
+    TFileListModel *model = m_main.fileListModel();
+    model->setStatus(model->rowOfId(m_rowIds.at(row)), status);
+}
+
+void TConversionController::onFinished(const TBatchResult &result)
+{
+    if (m_progress->closeAfterConversion())
+        m_progress->hide();
+    Q_EMIT batchFinished(result);
+}
+
+void TConversionController::setLang()
+{
+    m_progress->SetLang();
+    m_errors->SetLang();
+    m_cmdLine->SetLang();
+    m_fileInfo->SetLang();
+}
+
+void TConversionController::ShowWarning(const QString &text)
+{
+    m_services->warning(&m_main, text);
+}
+
+void TConversionController::ShowError(const QString &text)
+{
+    m_services->error(&m_main, text);
+}
+
+bool TConversionController::AskDeletePartialFile(const QString &question)
+{
+    return m_services->question(&m_main, question);
+}
+
+void TConversionController::AfterConversion(TAfterConversion choice)
+{
+    if (choice == TAfterConversion::acDoNothing)
+        return;
+    if (choice == TAfterConversion::acPowerOff)
+        m_services->powerOff();
+    // After the engine has finished its own clean-up.
+    QTimer::singleShot(0, &m_main, &QWidget::close);
+}
+
+bool TConversionController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == &m_main) {
+        // The main window writes the settings file while it closes and hides right after; the progress
+        // window's section is written into that file then.
+        if (event->type() == QEvent::Close)
+            m_mainClosing = true;
+        else if (event->type() == QEvent::Hide && m_mainClosing) {
+            m_mainClosing = false;
+            saveProgressSettings();
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TConversionController::saveProgressSettings()
+{
+    if (!m_saveProgressSettings)
+        return;
+    TMainSettings ms = m_main.mainSettings();
+    ms.Progress = m_progress->progressSettings();
+    SaveSettingsToIni(ms, m_main.appParams());
+}

@@ -1,0 +1,293 @@
+// Converting from the main window: statuses, captions, the error window, the abort with its question,
+// the hidden encoder output, after-conversion, a folder that cannot be made, and the exported scripts.
+#include "core/app/app_params.h"
+#include "gui/app/form_main.h"
+#include "gui/conversion/conversion_controller.h"
+#include "gui/conversion/form_errors.h"
+#include "gui/conversion/form_progress.h"
+#include "gui/conversion/ui_services.h"
+#include "support/test_media.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct TRecordingServices final : TUiServices {
+    QStringList warnings, errors, questions;
+    bool answer = true;
+    int powerOffs = 0;
+    void warning(QWidget *, const QString &text) override { warnings << text; }
+    void error(QWidget *, const QString &text) override { errors << text; }
+    bool question(QWidget *, const QString &text) override
+    {
+        questions << text;
+        return answer;
+    }
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &, QString *) override
+    {
+        return {};
+    }
+    bool powerOff() override
+    {
+        ++powerOffs;
+        return true;
+    }
+};
+
+// A main window with the conversion glue, answering through recorded services.
+struct TFixture {
+    std::unique_ptr<TFormMain> main;
+    TConversionController *conversion = nullptr;
+    TRecordingServices services;
+
+    explicit TFixture(const QString &appDir)
+    {
+        TFormMainOptions o;
+        o.AppDir = appDir;
+        QDir().mkpath(appDir);
+        o.LoadSettings = false;
+        o.SaveOnClose = false;
+        main = std::make_unique<TFormMain>(o);
+        main->appParams().FileAnalysis = TFileAnalysis::faNone;
+        conversion = new TConversionController(*main, false);
+        conversion->setServices(&services);
+        TConversionSettings s = main->conversionSettings();
+        s.Avi.VideoCodec = vcMpeg4; // the encoder every ffmpeg build has
+        main->setConversionSettings(s);
+        main->show();
+    }
+    void add(const QStringList &files)
+    {
+        for (const QString &f : files)
+            main->AddToList(f);
+        QTRY_VERIFY_WITH_TIMEOUT(!main->isAddingFiles(), 60000);
+    }
+    QString status(int row) const { return main->fileListModel()->row(row).Status; }
+    // Runs `start` and waits for the end of the batch.
+    template <typename Start> TBatchResult run(Start start)
+    {
+        QSignalSpy done(conversion, &TConversionController::batchFinished);
+        start();
+        if (!done.wait(120000))
+            qFatal("the batch did not end");
+        return done.first().first().value<TBatchResult>();
+    }
+};
+
+QStringList ReadLines(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QString text = QString::fromUtf8(f.readAll());
+    text.chop(2);
+    return text.split(u"\r\n"_s);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(TBatchResult)
+
+class TestConvertFromWindow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void batchWithOneFailure();
+    void abortAsksAboutPartialFile();
+    void hiddenOutputAndPowerOff();
+    void folderThatCannotBeMade();
+    void batAndShellScript();
+
+private:
+    QString dir(const QString &name);
+    QTemporaryDir m_tmp;
+    QString m_clip;
+};
+
+void TestConvertFromWindow::initTestCase()
+{
+    qRegisterMetaType<TBatchResult>();
+    m_clip = m_tmp.filePath(u"clip.mp4"_s);
+    QVERIFY(testsupport::makeMedia(m_clip, {u"-c:v"_s, u"mpeg4"_s, u"-c:a"_s, u"aac"_s}));
+}
+
+QString TestConvertFromWindow::dir(const QString &name)
+{
+    const QString d = m_tmp.filePath(name);
+    QDir().mkpath(d);
+    return d;
+}
+
+void TestConvertFromWindow::batchWithOneFailure()
+{
+    const QString d = dir(u"three"_s);
+    const QStringList files = {d + u"/a.mp4"_s, d + u"/b.mp4"_s, d + u"/c.mp4"_s};
+    QVERIFY(QFile::copy(m_clip, files[0]));
+    QVERIFY(QFile::copy(m_clip, files[2]));
+    QFile bad(files[1]);
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write("this is not a video");
+    bad.close();
+
+    TFixture fx(m_tmp.filePath(u"app1"_s));
+    fx.add(files);
+    QStringList statuses[3] = {{fx.status(0)}, {fx.status(1)}, {fx.status(2)}};
+    connect(fx.main->fileListModel(), &QAbstractItemModel::dataChanged, fx.main.get(), [&] {
+        for (int r = 0; r < 3; ++r)
+            if (statuses[r].last() != fx.status(r))
+                statuses[r] << fx.status(r);
+    });
+    QStringList titles;
+    connect(fx.main.get(), &QWidget::windowTitleChanged, fx.main.get(), [&](const QString &t) { titles << t; });
+    bool disabledDuringBatch = false;
+    connect(&fx.conversion->engine(), &TBatchEngine::rowStatus, fx.main.get(),
+            [&] { disabledDuringBatch = !fx.main->action(u"actConvert"_s)->isEnabled(); });
+
+    const TBatchResult result = fx.run([&] { fx.main->action(u"actConvert"_s)->trigger(); });
+    QCOMPARE(result.Errors, 1);
+    QCOMPARE(statuses[0], (QStringList{u"Ready"_s, u"Converting"_s, u"Done"_s}));
+    QCOMPARE(statuses[1].size(), 3);
+    QCOMPARE(statuses[1].at(1), u"Converting"_s);
+    QVERIFY2(QRegularExpression(u"^Error \\(\\d+\\)$"_s).match(fx.status(1)).hasMatch(), qPrintable(fx.status(1)));
+    QCOMPARE(statuses[2], (QStringList{u"Ready"_s, u"Converting"_s, u"Done"_s}));
+    QVERIFY(QFileInfo(d + u"/a.avi"_s).size() > 0);
+    QVERIFY(!QFile::exists(d + u"/b.avi"_s));
+    QCOMPARE(testsupport::probe(d + u"/c.avi"_s, u"v:0"_s, u"codec_name"_s), u"mpeg4"_s);
+
+    TFormErrors *errors = fx.conversion->formErrors();
+    QVERIFY(errors->isVisible());
+    QCOMPARE(errors->windowTitle(), u"Errors (1)"_s);
+    const QString log = errors->view()->toPlainText();
+    QVERIFY(log.contains(u"\nError # 1\n"_s));
+    QVERIFY(!log.contains(u"Error # 2"_s));
+    QVERIFY(log.contains(u"Input file: \""_s + files[1] + u'"'));
+
+    QVERIFY(disabledDuringBatch);
+    QVERIFY(fx.main->action(u"actConvert"_s)->isEnabled());
+    QVERIFY(titles.contains(u"(1/3) 100 % - Halvex"_s));
+    QVERIFY(titles.contains(u"(3/3) 100 % - Halvex"_s));
+    QCOMPARE(fx.main->windowTitle(), AppCaption());
+    QVERIFY(!fx.conversion->formProgress()->isVisible()); // "Close after conversion"
+    QCOMPARE(fx.conversion->formProgress()->windowTitle(), u"Conversion"_s);
+}
+
+void TestConvertFromWindow::abortAsksAboutPartialFile()
+{
+    const QString d = dir(u"long"_s);
+    const QString input = d + u"/long.mp4"_s;
+    QVERIFY(testsupport::makeMedia(input, {u"-c:v"_s, u"mpeg4"_s, u"-c:a"_s, u"mp2"_s}, 240.0));
+    TFixture fx(m_tmp.filePath(u"app2"_s));
+    fx.add({input});
+    // Abort as soon as the encoder reports progress.
+    connect(&fx.conversion->engine(), &TBatchEngine::progressChanged, fx.main.get(), [&](int percent) {
+        if (percent > 0)
+            fx.conversion->formProgress()->findChild<QPushButton *>(u"btnAbort"_s)->click();
+    });
+    const TBatchResult result = fx.run([&] { fx.conversion->actConvertExecute(); });
+    QVERIFY(result.Aborted);
+    QCOMPARE(fx.status(0), u"Aborted"_s);
+    QCOMPARE(fx.services.questions.size(), 1);
+    const QString output = d + u"/long.avi"_s;
+    QVERIFY(fx.services.questions.first().startsWith(u"The conversion has been aborted."_s));
+    QVERIFY(fx.services.questions.first().endsWith(output));
+    QVERIFY(!QFile::exists(output));
+    QCOMPARE(result.Errors, 0);
+}
+
+void TestConvertFromWindow::hiddenOutputAndPowerOff()
+{
+    const QString d = dir(u"hidden"_s);
+    QVERIFY(QFile::copy(m_clip, d + u"/h.mp4"_s));
+    TFixture fx(m_tmp.filePath(u"app3"_s));
+    fx.add({d + u"/h.mp4"_s});
+    fx.conversion->formProgress()->findChild<QCheckBox *>(u"chHideEncoderOutput"_s)->setChecked(true);
+    fx.conversion->formProgress()->findChild<QCheckBox *>(u"chCloseAfterConversion"_s)->setChecked(false);
+    fx.main->findChild<QComboBox *>(u"cbAfterConversion"_s)->setCurrentIndex(2);
+    auto *memo = fx.conversion->formProgress()->findChild<QPlainTextEdit *>(u"me"_s);
+    QStringList memoTexts;
+    connect(memo, &QPlainTextEdit::textChanged, fx.main.get(), [&] {
+        if (!memo->toPlainText().isEmpty())
+            memoTexts << memo->toPlainText();
+    });
+
+    fx.run([&] { fx.conversion->actConvertExecute(); });
+    QVERIFY(!memoTexts.isEmpty());
+    QCOMPARE(memoTexts.first(), u"Please wait..."_s);
+    QVERIFY(memoTexts.last().contains(u"muxing overhead"_s));
+    QVERIFY(fx.conversion->formProgress()->isVisible());
+    QCOMPARE(fx.services.powerOffs, 1);
+    QTRY_VERIFY(!fx.main->isVisible());
+}
+
+void TestConvertFromWindow::folderThatCannotBeMade()
+{
+    const QString d = dir(u"nofolder"_s);
+    QVERIFY(QFile::copy(m_clip, d + u"/n.mp4"_s));
+    QFile blocker(d + u"/file"_s);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    TFixture fx(m_tmp.filePath(u"app4"_s));
+    fx.add({d + u"/n.mp4"_s});
+    fx.main->findChild<QRadioButton *>(u"rbOutDir"_s)->setChecked(true);
+    fx.main->findChild<QLineEdit *>(u"edOutDir"_s)->setText(d + u"/file/sub"_s);
+
+    const TBatchResult result = fx.run([&] { fx.conversion->actConvertExecute(); });
+    QVERIFY(result.Stopped);
+    QCOMPARE(fx.services.warnings, QStringList{u"Couldn't create directory \""_s + d + u"/file/sub\" !"_s});
+    QVERIFY(fx.main->action(u"actConvert"_s)->isEnabled());
+}
+
+void TestConvertFromWindow::batAndShellScript()
+{
+    const QString d = dir(u"scripts"_s);
+    const QStringList files = {d + u"/one two.mp4"_s, d + u"/it's $HOME; `x`.mp4"_s};
+    for (const QString &f : files)
+        QVERIFY(QFile::copy(m_clip, f));
+    TFixture fx(m_tmp.filePath(u"app5"_s));
+    fx.add(files);
+
+    const QString bat = m_tmp.filePath(u"convert.bat"_s);
+    fx.run([&] { QVERIFY(fx.conversion->saveScript(TScriptMode::smBat, bat)); });
+    const QStringList lines = ReadLines(bat);
+    QVERIFY(lines.size() > 10);
+    QCOMPARE(lines.first(), u"@echo off"_s);
+    QVERIFY(lines.at(1).startsWith(u"set ffmpeg=\""_s));
+    QVERIFY(lines.at(2).startsWith(u"set VCodec="_s));
+    QVERIFY(lines.contains(u"rem " + QString(33, u'/') + u" file 1 "_s + QString(33, u'/')));
+    QVERIFY(lines.contains(u"rem " + QString(33, u'/') + u" file 2 "_s + QString(33, u'/')));
+    const QString command = u"%ffmpeg% -y -i \""_s + files[0] +
+                            u"\" %VCodec% %VParams% %ACodec% %AParams% %AdvParams% %AddParams% \""_s + d +
+                            u"/one two.avi\""_s;
+    QVERIFY(lines.contains(command));
+    QCOMPARE(lines.mid(lines.size() - 2), (QStringList{QString(), u"pause"_s}));
+    QCOMPARE(fx.status(0), u"Ready"_s); // batch-file mode leaves the list alone
+
+    const QString sh = m_tmp.filePath(u"convert.sh"_s);
+    fx.run([&] { QVERIFY(fx.conversion->saveScript(TScriptMode::smShell, sh)); });
+    QProcess shell;
+    shell.setProcessChannelMode(QProcess::MergedChannels);
+    shell.start(u"sh"_s, {sh});
+    QVERIFY(shell.waitForFinished(120000));
+    QVERIFY2(shell.exitCode() == 0, shell.readAll().constData());
+    QCOMPARE(testsupport::probe(d + u"/one two.avi"_s, u"v:0"_s, u"codec_name"_s), u"mpeg4"_s);
+    QCOMPARE(testsupport::probe(d + u"/it's $HOME; `x`.avi"_s, u"v:0"_s, u"codec_name"_s), u"mpeg4"_s);
+}
+
+QTEST_MAIN(TestConvertFromWindow)
+#include "tst_convert_from_window.moc"
