@@ -389,6 +389,41 @@ private Q_SLOTS:
         QCOMPARE(m->row(0).No, 1);
     }
 
+    // The grid's state reads back as it was set, also before the window was ever shown (the settings
+    // file is written from it), and a fresh list has the settings file's default widths.
+    void gridLayoutReadsBackWhileHidden_data()
+    {
+        QTest::addColumn<bool>("on");
+        QTest::newRow("options on") << true;
+        QTest::newRow("options off") << false;
+    }
+    void gridLayoutReadsBackWhileHidden()
+    {
+        QFETCH(bool, on);
+        auto w = makeWindow();
+        const TGridLayout fresh = w->gridLayout();
+        for (int c = 0; c < GridColumnCount; ++c) {
+            QCOMPARE(fresh.Columns[c].Width, GridColumns()[c].DefaultWidth);
+            QCOMPARE(fresh.Columns[c].Visible, GridColumns()[c].DefaultVisible);
+        }
+        TGridLayout g = fresh;
+        g.RowIndicator = g.GridLines = g.Footer = g.AllowRowMoving = g.AllowColumnMoving = on;
+        g.column(TGridColumn::colActive).Width = 26;
+        g.column(TGridColumn::colIcon).Width = 18;
+        g.column(TGridColumn::colVideoCodec).Visible = on;
+        w->applyGridLayout(g);
+        QVERIFY(!w->isVisible());
+        const TGridLayout back = w->gridLayout();
+        QCOMPARE(back.RowIndicator, on);
+        QCOMPARE(back.GridLines, on);
+        QCOMPARE(back.Footer, on);
+        QCOMPARE(back.AllowRowMoving, on);
+        QCOMPARE(back.AllowColumnMoving, on);
+        QCOMPARE(back.column(TGridColumn::colActive).Width, 26);
+        QCOMPARE(back.column(TGridColumn::colIcon).Width, 18);
+        QCOMPARE(back.column(TGridColumn::colVideoCodec).Visible, on);
+    }
+
     void startAndCloseKeepTheSession()
     {
         const QString appDir = m_tmp.path() + u"/session-app"_s;

@@ -2,6 +2,8 @@
 // the comparison of versions.
 #pragma once
 
+#include "core/app/web_links.h"
+
 #include <QByteArray>
 #include <QNetworkReply>
 #include <QObject>
@@ -16,7 +18,7 @@ struct TAppParams;
 // The program's own version, as the update check compares it.
 inline constexpr auto AppVersion = u"1.17";
 
-inline constexpr auto DefaultVersionFileUrl = u"https://www.halvex.app/products/halvex/ver.ini";
+inline constexpr auto DefaultVersionFileUrl = WebVersionFile;
 // Key in section MAIN of the settings file that may point the check at another version file.
 inline constexpr auto VersionFileUrlKey = u"UpdateCheckUrl";
 inline constexpr auto UpdateUserAgent = u"Mozilla/4.0 (compatible; MSIE 7.0; Windows NT 5.1)";

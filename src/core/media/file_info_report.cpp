@@ -1,5 +1,6 @@
 #include "core/media/file_info_report.h"
 
+#include "core/app/web_links.h"
 #include "core/localization/app_strings.h"
 #include "core/support/crc32.h"
 #include "core/support/procs.h"
@@ -105,7 +106,7 @@ QString GetInfoAsText(const TVideoFileInfo &vfi, const TAppStrings &strings, con
     QStringList lines;
     auto add = [&lines](const QString &label, const QString &value) { lines.append(label + u' ' + value); };
 
-    lines << FormatLangStr(s.Report_Info, caption) << QString::fromUtf16(HalvexHomePage) << QString();
+    lines << FormatLangStr(s.Report_Info, caption) << QString::fromUtf16(WebHomePage) << QString();
     lines << s.Report_File + u' ' + vfi.FileName;
     lines << QString() << separator << s.Report_GeneralInfo << QString();
     add(s.lblFileSize, IntToStrSep(vfi.FileSize) + u" bytes ("_s + FileSizeToStr(vfi.FileSize, u" bytes"_s) + u")"_s);

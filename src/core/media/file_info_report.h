@@ -62,7 +62,6 @@ QPair<QString, QString> SplitStreamLine(const QString &line);
 
 // Files up to this size get a CRC-32 line in the report.
 inline constexpr qint64 ReportCrcSizeLimit = 314572800;
-inline constexpr auto HalvexHomePage = u"https://www.norvane.example/products/halvex/";
 
 // The report of one analysed file: lines joined by CR LF, with a final CR LF. `caption` is the program
 // caption of the first line.

@@ -1,5 +1,6 @@
 #include "gui/app/form_main.h"
 
+#include "core/app/web_links.h"
 #include "core/ini/ini_file.h"
 #include "core/media/file_analysis.h"
 #include "gui/media/file_list_view.h"
@@ -29,14 +30,6 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-const QString kHomePage = u"https://halvex.example.org/products/halvex/"_s;
-const QString kHelpPage = u"https://halvex.example.org/products/halvex/quickstart.php"_s;
-const QString kDonationPage = u"https://halvex.example.org/donation/"_s;
-const QString kFacebookPage = u"https://www.facebook.com/halvex.example"_s;
-const QString kTwitterPage = u"https://twitter.com/halvex_example"_s;
-} // namespace
 
 TFormMain::TFormMain(QWidget *parent)
     : TFormMain(TFormMainOptions{}, parent)
@@ -108,12 +101,12 @@ void TFormMain::createActions()
     on(makeAction(u"actCheckUpdate", QKeySequence(u"Ctrl+Shift+U"_s)), [this] { Q_EMIT checkUpdateRequested(); });
     on(makeAction(u"actAbout", QKeySequence(u"Ctrl+Shift+F1"_s)), [this] { Q_EMIT aboutRequested(); });
 
-    auto open = [](const QString &url) { QDesktopServices::openUrl(QUrl(url)); };
-    on(makeAction(u"actHelp", QKeySequence(Qt::Key_F1)), [open] { open(kHelpPage); });
-    on(makeAction(u"actGoToHomePage"), [open] { open(kHomePage); });
-    on(makeAction(u"actGoToDonation"), [open] { open(kDonationPage); });
-    on(makeAction(u"actGoToFacebook"), [open] { open(kFacebookPage); });
-    on(makeAction(u"actGoToTwitter"), [open] { open(kTwitterPage); });
+    auto open = [](const char16_t *url) { QDesktopServices::openUrl(QUrl(QString::fromUtf16(url))); };
+    on(makeAction(u"actHelp", QKeySequence(Qt::Key_F1)), [open] { open(WebHelpPage); });
+    on(makeAction(u"actGoToHomePage"), [open] { open(WebHomePage); });
+    on(makeAction(u"actGoToDonation"), [open] { open(WebDonationPage); });
+    on(makeAction(u"actGoToFacebook"), [open] { open(WebFacebookPage); });
+    on(makeAction(u"actGoToTwitter"), [open] { open(WebTwitterPage); });
     actions[u"actGoToFacebook"_s]->setText(u"Facebook"_s);
     actions[u"actGoToTwitter"_s]->setText(u"Twitter"_s);
 

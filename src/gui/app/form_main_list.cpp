@@ -42,17 +42,12 @@ void TFormMain::createFileList()
     m_view->setModel(m_model);
     for (int c = 0; c < FileListColumnCount; ++c)
         m_view->setColumnHidden(c, !FileListColumnVisibleByDefault(c));
+    // The same default widths as a settings file without grid keys; small enough a minimum that the
+    // narrow check and icon columns keep theirs.
     QHeaderView *h = m_view->horizontalHeader();
-    h->resizeSection(colNo, 40);
-    h->resizeSection(colActive, 24);
-    h->resizeSection(colIcon, 24);
-    h->resizeSection(colFileName, 220);
-    h->resizeSection(colDirectory, 200);
-    h->resizeSection(colSize, 90);
-    h->resizeSection(colDuration, 70);
-    h->resizeSection(colVideo, 200);
-    h->resizeSection(colAudio, 200);
-    h->resizeSection(colStatus, 90);
+    h->setMinimumSectionSize(16);
+    for (int c = 0; c < FileListColumnCount; ++c)
+        h->resizeSection(c, GridColumns()[c].DefaultWidth);
 
     auto &acts = actions;
     auto act = [&acts](const char16_t *n) { return acts.value(QString::fromUtf16(n)); };
@@ -479,11 +474,11 @@ TGridLayout TFormMain::gridLayout() const
     g.FontSize = m_view->font().pointSize();
     g.RowHeight = m_view->verticalHeader()->defaultSectionSize();
     g.GridLines = m_view->showGrid();
-    g.RowIndicator = m_view->verticalHeader()->isVisible();
+    g.RowIndicator = !m_view->verticalHeader()->isHidden(); // also while the window is hidden
     g.Footer = m_view->isFooterVisible();
     g.AllowRowMoving = m_view->dragEnabled();
     g.AllowColumnMoving = h->sectionsMovable();
-    for (int c = 0; c < FileListColumnCount && c < GridColumnCount; ++c) {
+    for (int c = 0; c < FileListColumnCount; ++c) {
         g.Columns[c].Width = h->sectionSize(c) > 0 ? h->sectionSize(c) : g.Columns[c].Width;
         g.Columns[c].Position = h->visualIndex(c);
         g.Columns[c].Visible = !h->isSectionHidden(c);
@@ -516,7 +511,7 @@ void TFormMain::applyGridLayout(const TGridLayout &g)
         if (from != visual)
             h->moveSection(from, visual);
     }
-    for (int c = 0; c < FileListColumnCount && c < GridColumnCount; ++c) {
+    for (int c = 0; c < FileListColumnCount; ++c) {
         if (g.Columns[c].Width > 0)
             h->resizeSection(c, g.Columns[c].Width);
         const bool alwaysVisible = c == colActive || c == colFileName;

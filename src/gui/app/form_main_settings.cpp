@@ -2,6 +2,7 @@
 // record, the enabling rules, the language and the profiles.
 #include "gui/app/form_main.h"
 
+#include "core/app/web_links.h"
 #include "core/settings/param_builders.h"
 #include "core/support/numbers.h"
 #include "gui/app/list_delegates.h"
@@ -43,8 +44,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QString kFourccPage = u"https://en.wikipedia.org/wiki/FourCC"_s;
 
 template <typename T> T *named(T *w, const char16_t *name)
 {
@@ -703,7 +702,8 @@ void TFormMain::connectSettingsControls()
     });
 
     // Info buttons.
-    connect(btnVideoTagInfo, &QPushButton::clicked, this, [] { QDesktopServices::openUrl(QUrl(kFourccPage)); });
+    connect(btnVideoTagInfo, &QPushButton::clicked, this,
+            [] { QDesktopServices::openUrl(QUrl(QString::fromUtf16(WebFourccPage))); });
     connect(btnInfoAudioBitrates, &QPushButton::clicked, this, [this] {
         WriteAudioBitratesInfoFile(m_params.AudioBitratesTxt); // a failed write is ignored
         if (QFileInfo::exists(m_params.AudioBitratesTxt))
@@ -1136,7 +1136,7 @@ void TFormMain::SetLang()
     caption(u"actUncheckSelected", s.actUncheckSelected);
     caption(u"actClearFileList", s.actClearFileList);
     caption(u"actGoToHomePage", s.actGoToHomePage);
-    actions[u"actGoToHomePage"_s]->setToolTip(u"https://halvex.example.org/products/halvex/"_s);
+    actions[u"actGoToHomePage"_s]->setToolTip(QString::fromUtf16(WebHomePage));
     caption(u"actAbout", s.actAbout);
     caption(u"actShowOptions", s.actShowOptions);
     caption(u"actBrowseOutDir", s.actBrowseOutDir);
@@ -1245,10 +1245,7 @@ void TFormMain::SetLang()
     fillCombo(cbAudioChannels, AudioChannelsList(m_strings));
 
     // The shown texts: numbers stay, anything else becomes the new word for "Auto".
-    auto integerOrAuto = [&s](QString &t) {
-        if (!TryStrToInt(t))
-            t = s.Auto;
-    };
+    // Not the paste test (LooksLikeNumber): that one lets an empty text and "-1" through.
     auto numberOrAuto = [&s](QString &t) {
         const auto v = TryStrToFloat(t);
         if (!v || *v == -1)
@@ -1257,11 +1254,11 @@ void TFormMain::SetLang()
     TConversionSettings &cs = m_settings;
     if (SameTextTrimmed(cs.Avi.VideoAspect, oldAuto))
         cs.Avi.VideoAspect = s.Auto;
-    integerOrAuto(cs.Avi.EncoderThreads);
-    integerOrAuto(cs.Avi.VideoBitrate);
-    integerOrAuto(cs.Mpg.VideoBitrate);
-    integerOrAuto(cs.Audio.AudioBitrate);
-    integerOrAuto(cs.Audio.AudioSampling);
+    cs.Avi.EncoderThreads = IntegerOrAuto(cs.Avi.EncoderThreads, m_strings);
+    cs.Avi.VideoBitrate = IntegerOrAuto(cs.Avi.VideoBitrate, m_strings);
+    cs.Mpg.VideoBitrate = IntegerOrAuto(cs.Mpg.VideoBitrate, m_strings);
+    cs.Audio.AudioBitrate = IntegerOrAuto(cs.Audio.AudioBitrate, m_strings);
+    cs.Audio.AudioSampling = IntegerOrAuto(cs.Audio.AudioSampling, m_strings);
     numberOrAuto(cs.Avi.VideoFPS);
     numberOrAuto(cs.Mpg.VideoFPS);
     settingsToControls();

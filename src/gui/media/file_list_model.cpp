@@ -17,36 +17,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const char16_t *const kColumnNames[FileListColumnCount] = {u"colNo",
-                                                           u"colActive",
-                                                           u"colIcon",
-                                                           u"colFileName",
-                                                           u"colDirectory",
-                                                           u"colSize",
-                                                           u"colDuration",
-                                                           u"colVideo",
-                                                           u"colVideoCodec",
-                                                           u"colVideoCodecID",
-                                                           u"colVideoProfile",
-                                                           u"colVideoBitrate",
-                                                           u"colVideoWidth",
-                                                           u"colVideoHeight",
-                                                           u"colVideoResolution",
-                                                           u"colVideoDisplayAspect",
-                                                           u"colVideoFPS",
-                                                           u"colVideoBpp",
-                                                           u"colVideoScanType",
-                                                           u"colVideoStreamSize",
-                                                           u"colAudio",
-                                                           u"colAudioCodec",
-                                                           u"colAudioCodecID",
-                                                           u"colAudioProfile",
-                                                           u"colAudioBitrate",
-                                                           u"colAudioChannels",
-                                                           u"colAudioSampling",
-                                                           u"colAudioStreamSize",
-                                                           u"colStatus"};
-
 const char *const kRowsMime = "application/x-halvex-file-list-rows";
 
 QLocale plainLocale()
@@ -92,26 +62,12 @@ bool isNumericColumn(int column)
 
 QString FileListColumnName(int column)
 {
-    return column >= 0 && column < FileListColumnCount ? QString::fromUtf16(kColumnNames[column]) : QString();
+    return column >= 0 && column < FileListColumnCount ? GridColumns()[column].Name : QString();
 }
 
 bool FileListColumnVisibleByDefault(int column)
 {
-    switch (column) {
-    case colNo:
-    case colActive:
-    case colIcon:
-    case colFileName:
-    case colDirectory:
-    case colSize:
-    case colDuration:
-    case colVideo:
-    case colAudio:
-    case colStatus:
-        return true;
-    default:
-        return false;
-    }
+    return column >= 0 && column < FileListColumnCount && GridColumns()[column].DefaultVisible;
 }
 
 void FillRowFromFileInfo(TFileListRow &row, const TVideoFileInfo &vfi, const TAppStrings &strings)

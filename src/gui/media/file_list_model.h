@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/media/video_file_info.h"
+#include "core/persistence/settings_file.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -13,40 +14,40 @@
 
 class TAppStrings;
 
-enum TFileListColumn : int {
-    colNo,
-    colActive,
-    colIcon,
-    colFileName,
-    colDirectory,
-    colSize,
-    colDuration,
-    colVideo,
-    colVideoCodec,
-    colVideoCodecID,
-    colVideoProfile,
-    colVideoBitrate,
-    colVideoWidth,
-    colVideoHeight,
-    colVideoResolution,
-    colVideoDisplayAspect,
-    colVideoFPS,
-    colVideoBpp,
-    colVideoScanType,
-    colVideoStreamSize,
-    colAudio,
-    colAudioCodec,
-    colAudioCodecID,
-    colAudioProfile,
-    colAudioBitrate,
-    colAudioChannels,
-    colAudioSampling,
-    colAudioStreamSize,
-    colStatus,
-    FileListColumnCount
-};
+// The list's columns are the grid columns of the settings file (one list, in core); the model and the
+// view address them by their logical index.
+inline constexpr int colNo = int(TGridColumn::colNo);
+inline constexpr int colActive = int(TGridColumn::colActive);
+inline constexpr int colIcon = int(TGridColumn::colIcon);
+inline constexpr int colFileName = int(TGridColumn::colFileName);
+inline constexpr int colDirectory = int(TGridColumn::colDirectory);
+inline constexpr int colSize = int(TGridColumn::colSize);
+inline constexpr int colDuration = int(TGridColumn::colDuration);
+inline constexpr int colVideo = int(TGridColumn::colVideo);
+inline constexpr int colVideoCodec = int(TGridColumn::colVideoCodec);
+inline constexpr int colVideoCodecID = int(TGridColumn::colVideoCodecID);
+inline constexpr int colVideoProfile = int(TGridColumn::colVideoProfile);
+inline constexpr int colVideoBitrate = int(TGridColumn::colVideoBitrate);
+inline constexpr int colVideoWidth = int(TGridColumn::colVideoWidth);
+inline constexpr int colVideoHeight = int(TGridColumn::colVideoHeight);
+inline constexpr int colVideoResolution = int(TGridColumn::colVideoResolution);
+inline constexpr int colVideoDisplayAspect = int(TGridColumn::colVideoDisplayAspect);
+inline constexpr int colVideoFPS = int(TGridColumn::colVideoFPS);
+inline constexpr int colVideoBpp = int(TGridColumn::colVideoBpp);
+inline constexpr int colVideoScanType = int(TGridColumn::colVideoScanType);
+inline constexpr int colVideoStreamSize = int(TGridColumn::colVideoStreamSize);
+inline constexpr int colAudio = int(TGridColumn::colAudio);
+inline constexpr int colAudioCodec = int(TGridColumn::colAudioCodec);
+inline constexpr int colAudioCodecID = int(TGridColumn::colAudioCodecID);
+inline constexpr int colAudioProfile = int(TGridColumn::colAudioProfile);
+inline constexpr int colAudioBitrate = int(TGridColumn::colAudioBitrate);
+inline constexpr int colAudioChannels = int(TGridColumn::colAudioChannels);
+inline constexpr int colAudioSampling = int(TGridColumn::colAudioSampling);
+inline constexpr int colAudioStreamSize = int(TGridColumn::colAudioStreamSize);
+inline constexpr int colStatus = int(TGridColumn::colStatus);
+inline constexpr int FileListColumnCount = GridColumnCount;
 
-// The column's own name ("colNo", ...), used for the column actions and the stored grid layout.
+// The column's own name ("colNo", ...), used for the column actions.
 QString FileListColumnName(int column);
 // Visible when the list is first shown.
 bool FileListColumnVisibleByDefault(int column);

@@ -115,13 +115,14 @@ QList<int> TFileListView::selectedRowIndexes() const
 
 void TFileListView::updateGeometries()
 {
+    // isHidden, not isVisible: the margins must be right before the window is first shown.
     const int footerHeight = m_footerVisible ? m_footer->sizeHint().height() : 0;
-    setViewportMargins(verticalHeader()->isVisible() ? verticalHeader()->width() : 0,
-                       horizontalHeader()->isVisible() ? horizontalHeader()->sizeHint().height() : 0, 0, footerHeight);
+    const int indicator = verticalHeader()->isHidden() ? 0 : verticalHeader()->width();
+    setViewportMargins(indicator, horizontalHeader()->isHidden() ? 0 : horizontalHeader()->sizeHint().height(), 0,
+                       footerHeight);
     QTableView::updateGeometries();
     const QRect vg = viewport()->geometry();
-    m_footer->setGeometry(vg.left() - (verticalHeader()->isVisible() ? verticalHeader()->width() : 0), vg.bottom() + 1,
-                          vg.width() + (verticalHeader()->isVisible() ? verticalHeader()->width() : 0), footerHeight);
+    m_footer->setGeometry(vg.left() - indicator, vg.bottom() + 1, vg.width() + indicator, footerHeight);
 }
 
 static bool isOwnRowDrag(const QDropEvent *event, const QObject *self)

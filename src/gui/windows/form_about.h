@@ -1,6 +1,8 @@
 // The about window: name, version, licence, author, links, the external tools and the projects used.
 #pragma once
 
+#include "core/app/web_links.h"
+
 #include <QDialog>
 #include <QKeySequence>
 #include <QString>
@@ -17,8 +19,8 @@ extern const QString httText;
 // placeholder at its first place. donation: the about table's Donation text.
 QString FillAboutText(const QString &tmpl, const QString &donation);
 
-inline constexpr auto AboutHomePage = u"https://www.halvex.app/products/halvex/";
-inline constexpr auto AboutDonationPage = u"https://www.halvex.app/donation/";
+inline constexpr auto AboutHomePage = WebHomePage;
+inline constexpr auto AboutDonationPage = WebDonationPage;
 
 class TFormAbout final : public QDialog
 {

@@ -1,3 +1,4 @@
+#include "core/app/web_links.h"
 #include "core/localization/app_strings.h"
 #include "core/media/file_info_report.h"
 
@@ -104,7 +105,7 @@ void TestFileInfoReport::wholeReport()
     const QString dash(71, u'-');
     const QStringList expected{
         u"Halvex 1.17  [64-bit] - Video file information report"_s,
-        u"https://www.norvane.example/products/halvex/"_s,
+        QString::fromUtf16(WebHomePage),
         QString(),
         u"File: "_s + m_file,
         QString(),
