@@ -1,6 +1,7 @@
 #include "gui/app/app_windows.h"
 
 #include "core/media/file_analysis.h"
+#include "gui/conversion/conversion_controller.h"
 #include "gui/conversion/form_cmd_line.h"
 #include "gui/media/file_list_view.h"
 #include "gui/media/form_file_info.h"
@@ -26,6 +27,7 @@ TAppWindows::TAppWindows(const TFormMainOptions &options)
     m_about = new TFormAbout(s, &w);
     m_about->setWindowFlag(Qt::Window);
     m_about->setCloseShortcut(w.action(u"actAbout"_s)->shortcut());
+    m_conversion = new TConversionController(w); // the progress and error-log windows
     TFormOptionsSources sources;
     sources.GridLayout = [&w] { return w.gridLayout(); };
     sources.DefaultVideoCodec = [&w] { return w.defaultVideoCodec(); };

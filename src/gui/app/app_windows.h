@@ -12,6 +12,7 @@ class TFormFileInfo;
 class TFormCmdLine;
 class TFormToolsInfo;
 class TFormCheckUpdate;
+class TConversionController;
 
 class TAppWindows final
 {
@@ -32,4 +33,6 @@ private:
     TFormCmdLine *m_cmdLine = nullptr;
     TFormToolsInfo *m_toolsInfo = nullptr;
     TFormCheckUpdate *m_checkUpdate = nullptr;
+    // Converting: the batch with the progress and error-log windows (gui/conversion).
+    TConversionController *m_conversion = nullptr;
 };

@@ -3,11 +3,9 @@
 #include "core/persistence/settings_file.h"
 #include "core/settings/conversion_settings.h"
 #include "gui/app/form_main.h"
-#include "gui/conversion/form_cmd_line.h"
 #include "gui/conversion/form_errors.h"
 #include "gui/conversion/form_progress.h"
 #include "gui/conversion/ui_services.h"
-#include "gui/media/form_file_info.h"
 
 #include <QAction>
 #include <QEvent>
@@ -41,22 +39,16 @@ TConversionController::TConversionController(TFormMain &main, bool saveProgressS
     TAppParams &params = main.appParams();
     const TAppStrings &strings = main.strings();
     m_engine = new TBatchEngine(params, strings, *this, this);
-    // The windows are created in the start-up order: progress, file information, errors, command line.
     m_progress = new TFormProgress(params, strings, &main);
-    m_fileInfo = new TFormFileInfo(params, strings, &main);
     m_errors = new TFormErrors(m_engine->ErrorLog(), params, strings, &main);
-    m_cmdLine = new TFormCmdLine(params, strings, &main);
-    for (QWidget *w : {static_cast<QWidget *>(m_progress), static_cast<QWidget *>(m_fileInfo),
-                       static_cast<QWidget *>(m_errors), static_cast<QWidget *>(m_cmdLine)})
-        main.registerSecondaryWindow(w, true);
+    // Restoring the main window from the tray during a batch shows the progress window again.
+    main.registerSecondaryWindow(m_progress, true);
+    main.registerSecondaryWindow(m_errors, true);
 
     connect(&main, &TFormMain::convertRequested, this, &TConversionController::actConvertExecute);
     connect(&main, &TFormMain::saveBatRequested, this, &TConversionController::actSaveBATExecute);
-    connect(&main, &TFormMain::showCmdLineRequested, this, [this] { actShowCmdLineExecute(false); });
-    connect(&main, &TFormMain::showHideFileInfoRequested, this, &TConversionController::actShowHideFileInfo);
     connect(&main, &TFormMain::showProgressWindowRequested, this, &TConversionController::actShowProgressWindow);
     connect(&main, &TFormMain::showHideFormErrorsRequested, this, &TConversionController::actShowHideFormErrors);
-    connect(&main, &TFormMain::selectedRowSettled, this, &TConversionController::onSelectedRowSettled);
     connect(&main, &TFormMain::languageChanged, this, &TConversionController::setLang);
 
     TBatchEngine *e = m_engine;
@@ -95,15 +87,11 @@ void TConversionController::setServices(TUiServices *services)
 {
     m_services = services ? services : &TUiServices::standard();
     m_errors->setServices(m_services);
-    m_cmdLine->setServices(m_services);
-    m_fileInfo->setServices(m_services);
 }
 
 void TConversionController::setAnalyser(const TAnalyser &analyser)
 {
     m_engine->setAnalyzer(analyser);
-    m_cmdLine->setAnalyser(analyser);
-    m_fileInfo->setAnalyser(analyser);
 }
 
 void TConversionController::addShellScriptAction()
@@ -135,7 +123,7 @@ TBatchOptions TConversionController::batchOptions() const
     TBatchOptions o;
     o.Settings = m_main.conversionSettings();
     o.AudioTrackNo = m_main.audioTrackIndex();
-    o.ResolutionPresets = ReadResolutionPresets(m_main.appParams().ResolutionTxt);
+    o.ResolutionPresets = m_main.resolutionPresets();
     const TOutputOptions out = m_main.outputOptions();
     o.OutDirIsInDir = out.OutIn;
     o.OutDir = out.OutDir;
@@ -197,33 +185,6 @@ void TConversionController::actSaveShellScriptExecute()
     saveScript(TScriptMode::smShell, name);
 }
 
-void TConversionController::actShowCmdLineExecute(bool fromGrid)
-{
-    if (!fromGrid) {
-        if (m_cmdLine->isVisible()) {
-            m_cmdLine->hide();
-            return;
-        }
-    } else if (!m_cmdLine->isVisible()) {
-        return;
-    }
-    TCmdLineRequest request;
-    request.Settings = m_main.conversionSettings();
-    request.AudioTrackNo = m_main.audioTrackIndex();
-    request.ResolutionPresets = ReadResolutionPresets(m_main.appParams().ResolutionTxt);
-    const int row = m_main.selectedRow();
-    if (m_main.IsValidRowIndex(row))
-        request.InputFile = m_main.GetNgFullFileName(row);
-    m_cmdLine->ShowCommandLine(request);
-    m_cmdLine->raise();
-}
-
-void TConversionController::actShowHideFileInfo()
-{
-    const int row = m_main.selectedRow();
-    m_fileInfo->ShowHide(m_main.IsValidRowIndex(row) ? m_main.GetNgFullFileName(row) : QString());
-}
-
 void TConversionController::actShowProgressWindow()
 {
     m_progress->show();
@@ -235,16 +196,6 @@ void TConversionController::actShowHideFormErrors()
     m_errors->setVisible(!m_errors->isVisible());
     if (m_errors->isVisible())
         m_errors->raise();
-}
-
-void TConversionController::onSelectedRowSettled(int row)
-{
-    if (!m_main.IsValidRowIndex(row))
-        return;
-    if (m_fileInfo->isVisible())
-        m_fileInfo->ShowFile(m_main.GetNgFullFileName(row));
-    if (m_cmdLine->isVisible())
-        actShowCmdLineExecute(true);
 }
 
 void TConversionController::onBusyChanged(bool busy)
@@ -276,8 +227,6 @@ void TConversionController::setLang()
 {
     m_progress->SetLang();
     m_errors->SetLang();
-    m_cmdLine->SetLang();
-    m_fileInfo->SetLang();
 }
 
 void TConversionController::ShowWarning(const QString &text)
