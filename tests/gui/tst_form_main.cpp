@@ -424,6 +424,41 @@ private Q_SLOTS:
         QCOMPARE(back.column(TGridColumn::colVideoCodec).Visible, on);
     }
 
+    void selectedRowGridLines_data()
+    {
+        QTest::addColumn<bool>("focused");
+        QTest::addColumn<int>("selectedRows");
+        QTest::addColumn<QColor>("expected");
+        // Active selection 200/100/50, inactive 100/80/60; darkened by 10 % per channel.
+        QTest::newRow("focused, one row") << true << 1 << QColor(200, 100, 50);
+        QTest::newRow("focused, several rows") << true << 3 << QColor(180, 90, 45);
+        QTest::newRow("not focused, one row") << false << 1 << QColor(90, 72, 54);
+        QTest::newRow("not focused, several rows") << false << 2 << QColor(90, 72, 54);
+    }
+    void selectedRowGridLines()
+    {
+        QFETCH(bool, focused);
+        QFETCH(int, selectedRows);
+        QFETCH(QColor, expected);
+        QPalette pal;
+        pal.setColor(QPalette::Active, QPalette::Highlight, QColor(200, 100, 50));
+        pal.setColor(QPalette::Inactive, QPalette::Highlight, QColor(100, 80, 60));
+        QCOMPARE(SelectedRowGridColor(pal, focused, selectedRows), expected);
+    }
+
+    // Hints stay up for six seconds, in the main window and in the windows it registers.
+    void hintDuration()
+    {
+        auto w = makeWindow();
+        QWidget secondary;
+        auto *child = new QLabel(&secondary);
+        w->registerSecondaryWindow(&secondary, false);
+        for (QWidget *c : {static_cast<QWidget *>(ctl<QCheckBox>(*w, "chKeepDates")),
+                           w->findChild<QWidget *>(u"btnHomePage"_s), static_cast<QWidget *>(child)})
+            QCOMPARE(c->toolTipDuration(), 6000);
+        QVERIFY(!ctl<QCheckBox>(*w, "chKeepDates")->toolTip().isEmpty());
+    }
+
     void startAndCloseKeepTheSession()
     {
         const QString appDir = m_tmp.path() + u"/session-app"_s;

@@ -31,6 +31,19 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+// Hints stay up this long, long enough to read the longer ones.
+constexpr int kHintDuration = 6000;
+
+void setHintDuration(QWidget *window)
+{
+    window->setToolTipDuration(kHintDuration);
+    const QList<QWidget *> children = window->findChildren<QWidget *>();
+    for (QWidget *w : children)
+        w->setToolTipDuration(kHintDuration);
+}
+} // namespace
+
 TFormMain::TFormMain(QWidget *parent)
     : TFormMain(TFormMainOptions{}, parent)
 {}
@@ -382,6 +395,7 @@ void TFormMain::formCreate(const TFormMainOptions &options)
             AddToList(first.absoluteFilePath(), true);
     }
     CalcFooter();
+    setHintDuration(this);
 }
 
 void TFormMain::closeEvent(QCloseEvent *event)
@@ -457,6 +471,7 @@ void TFormMain::registerSecondaryWindow(QWidget *window, bool hideWithMainWindow
         return;
     m_secondaryWindows.append({window, hideWithMainWindow});
     window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    setHintDuration(window);
 }
 
 bool TFormMain::hasVisibleSecondaryWindow() const

@@ -6,6 +6,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -34,6 +37,29 @@ namespace {
 constexpr int kAddSlice = 200;
 // Files analysed by one worker task; results arrive per file.
 constexpr int kAnalysisBatch = 64;
+
+// The file manager opens with the file highlighted (the freedesktop file-manager interface, started
+// on demand by the bus); without a bus, or when no file manager answers, the folder is opened.
+void showInFileManager(const QString &file, QObject *context)
+{
+    const QString dir = QFileInfo(file).absolutePath();
+    auto openFolder = [dir] { QDesktopServices::openUrl(QUrl::fromLocalFile(dir)); };
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!QFileInfo(file).isFile() || !bus.isConnected()) {
+        openFolder();
+        return;
+    }
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(u"org.freedesktop.FileManager1"_s, u"/org/freedesktop/FileManager1"_s,
+                                       u"org.freedesktop.FileManager1"_s, u"ShowItems"_s);
+    call << QStringList{QUrl::fromLocalFile(file).toString()} << QString();
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context, [openFolder](QDBusPendingCallWatcher *w) {
+        w->deleteLater();
+        if (w->isError())
+            openFolder();
+    });
+}
 } // namespace
 
 void TFormMain::createFileList()
@@ -107,7 +133,7 @@ void TFormMain::createFileList()
             QMessageBox::warning(this, u"Warning"_s, u"Directory \""_s + dir + u"\" does not exists!"_s);
             return;
         }
-        QDesktopServices::openUrl(QUrl::fromLocalFile(dir));
+        showInFileManager(GetNgFullFileName(row), this);
     });
 
     connect(m_model, &TFileListModel::checkedChanged, this, &TFormMain::scheduleRefresh);

@@ -1,5 +1,6 @@
 #include "gui/media/file_list_view.h"
 
+#include "gui/app/list_delegates.h"
 #include "gui/media/file_list_model.h"
 
 #include <QDragEnterEvent>
@@ -51,6 +52,13 @@ void TFileListFooter::paintEvent(QPaintEvent *)
         p.drawText(cell, Qt::AlignCenter | Qt::TextSingleLine,
                    p.fontMetrics().elidedText(m_texts.at(logical), Qt::ElideRight, cell.width()));
     }
+}
+
+QColor SelectedRowGridColor(const QPalette &palette, bool focused, int selectedRows)
+{
+    if (focused && selectedRows <= 1)
+        return palette.color(QPalette::Active, QPalette::Highlight);
+    return DarkenColor(palette.color(focused ? QPalette::Active : QPalette::Inactive, QPalette::Highlight), 10);
 }
 
 TFileListView::TFileListView(QWidget *parent)
@@ -123,6 +131,40 @@ void TFileListView::updateGeometries()
     QTableView::updateGeometries();
     const QRect vg = viewport()->geometry();
     m_footer->setGeometry(vg.left() - indicator, vg.bottom() + 1, vg.width() + indicator, footerHeight);
+}
+
+void TFileListView::paintEvent(QPaintEvent *event)
+{
+    QTableView::paintEvent(event);
+    if (!showGrid() || !model() || !selectionModel() || !selectionModel()->hasSelection())
+        return;
+    const int first = rowAt(0);
+    if (first < 0)
+        return;
+    int last = rowAt(viewport()->height() - 1);
+    if (last < 0)
+        last = model()->rowCount() - 1;
+    const QModelIndex root = rootIndex();
+    int selectedRows = 0; // whole rows are selected, so each range counts its height once
+    const QItemSelection selection = selectionModel()->selection();
+    for (const QItemSelectionRange &range : selection)
+        selectedRows += range.height();
+    QPainter p(viewport());
+    p.setPen(SelectedRowGridColor(palette(), hasFocus(), selectedRows));
+    const int right = horizontalHeader()->length() - horizontalHeader()->offset() - 1;
+    for (int r = first; r <= last; ++r) { // only the rows on screen
+        if (!selectionModel()->isRowSelected(r, root))
+            continue;
+        const int top = rowViewportPosition(r);
+        const int bottom = top + rowHeight(r) - 1;
+        p.drawLine(0, top - 1, right, top - 1);
+        p.drawLine(0, bottom, right, bottom);
+        for (int c = 0; c < model()->columnCount(root); ++c)
+            if (!isColumnHidden(c)) {
+                const int x = columnViewportPosition(c) + columnWidth(c) - 1;
+                p.drawLine(x, top, x, bottom);
+            }
+    }
 }
 
 static bool isOwnRowDrag(const QDropEvent *event, const QObject *self)

@@ -2,10 +2,16 @@
 // footer row with totals, and files dropped from the desktop.
 #pragma once
 
+#include <QColor>
 #include <QStringList>
 #include <QTableView>
 
 class TFileListModel;
+
+// The cell lines of selected rows: the selection colour while the grid has the focus and at most one
+// row is selected; otherwise the selection colour (focused) or the inactive selection colour, darkened
+// by 10 % per channel, so that the lines stay visible between several highlighted rows.
+QColor SelectedRowGridColor(const QPalette &palette, bool focused, int selectedRows);
 
 // The totals under the columns; follows the header's section sizes, order and scrolling.
 class TFileListFooter final : public QWidget
@@ -44,6 +50,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void updateGeometries() override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     TFileListFooter *m_footer;
