@@ -3,9 +3,11 @@
 #include "core/app/app_params.h"
 #include "gui/app/form_main.h"
 #include "gui/conversion/conversion_controller.h"
+#include "gui/conversion/form_cmd_line.h"
 #include "gui/conversion/form_errors.h"
 #include "gui/conversion/form_progress.h"
 #include "gui/conversion/ui_services.h"
+#include "gui/media/form_file_info.h"
 #include "support/test_media.h"
 
 #include <QAction>
@@ -13,6 +15,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -31,6 +34,7 @@ struct TRecordingServices final : TUiServices {
     QStringList warnings, errors, questions;
     bool answer = true;
     int powerOffs = 0;
+    QString fileToChoose;
     void warning(QWidget *, const QString &text) override { warnings << text; }
     void error(QWidget *, const QString &text) override { errors << text; }
     bool question(QWidget *, const QString &text) override
@@ -40,7 +44,7 @@ struct TRecordingServices final : TUiServices {
     }
     QString saveFileName(QWidget *, const QString &, const QString &, const QString &, QString *) override
     {
-        return {};
+        return fileToChoose;
     }
     bool powerOff() override
     {
@@ -55,16 +59,16 @@ struct TFixture {
     TConversionController *conversion = nullptr;
     TRecordingServices services;
 
-    explicit TFixture(const QString &appDir)
+    explicit TFixture(const QString &appDir, bool saveOnClose = false)
     {
         TFormMainOptions o;
         o.AppDir = appDir;
         QDir().mkpath(appDir);
         o.LoadSettings = false;
-        o.SaveOnClose = false;
+        o.SaveOnClose = saveOnClose;
         main = std::make_unique<TFormMain>(o);
         main->appParams().FileAnalysis = TFileAnalysis::faNone;
-        conversion = new TConversionController(*main, false);
+        conversion = new TConversionController(*main, saveOnClose);
         conversion->setServices(&services);
         TConversionSettings s = main->conversionSettings();
         s.Avi.VideoCodec = vcMpeg4; // the encoder every ffmpeg build has
@@ -113,6 +117,8 @@ private Q_SLOTS:
     void hiddenOutputAndPowerOff();
     void folderThatCannotBeMade();
     void batAndShellScript();
+    void progressSettingsKeptOnClose();
+    void screenshots();
 
 private:
     QString dir(const QString &name);
@@ -262,8 +268,22 @@ void TestConvertFromWindow::batAndShellScript()
     TFixture fx(m_tmp.filePath(u"app5"_s));
     fx.add(files);
 
+    // "Save shell script..." sits beside "Save BAT file..." in the menu.
+    QAction *saveBat = fx.main->action(u"actSaveBat"_s);
+    QAction *saveShell = fx.conversion->saveShellScriptAction();
+    bool besideBat = false;
+    const QList<QObject *> places = saveBat->associatedObjects();
+    for (QObject *place : places) {
+        if (auto *menu = qobject_cast<QMenu *>(place)) {
+            const QList<QAction *> items = menu->actions();
+            besideBat |= items.indexOf(saveShell) == items.indexOf(saveBat) + 1;
+        }
+    }
+    QVERIFY(besideBat);
+
     const QString bat = m_tmp.filePath(u"convert.bat"_s);
-    fx.run([&] { QVERIFY(fx.conversion->saveScript(TScriptMode::smBat, bat)); });
+    fx.services.fileToChoose = m_tmp.filePath(u"convert"_s); // the extension comes from the file type
+    fx.run([&] { saveBat->trigger(); });
     const QStringList lines = ReadLines(bat);
     QVERIFY(lines.size() > 10);
     QCOMPARE(lines.first(), u"@echo off"_s);
@@ -279,7 +299,7 @@ void TestConvertFromWindow::batAndShellScript()
     QCOMPARE(fx.status(0), u"Ready"_s); // batch-file mode leaves the list alone
 
     const QString sh = m_tmp.filePath(u"convert.sh"_s);
-    fx.run([&] { QVERIFY(fx.conversion->saveScript(TScriptMode::smShell, sh)); });
+    fx.run([&] { saveShell->trigger(); });
     QProcess shell;
     shell.setProcessChannelMode(QProcess::MergedChannels);
     shell.start(u"sh"_s, {sh});
@@ -287,6 +307,69 @@ void TestConvertFromWindow::batAndShellScript()
     QVERIFY2(shell.exitCode() == 0, shell.readAll().constData());
     QCOMPARE(testsupport::probe(d + u"/one two.avi"_s, u"v:0"_s, u"codec_name"_s), u"mpeg4"_s);
     QCOMPARE(testsupport::probe(d + u"/it's $HOME; `x`.avi"_s, u"v:0"_s, u"codec_name"_s), u"mpeg4"_s);
+}
+
+void TestConvertFromWindow::progressSettingsKeptOnClose()
+{
+    const QString appDir = m_tmp.filePath(u"app7"_s);
+    {
+        TFixture fx(appDir, true);
+        TFormProgress *progress = fx.conversion->formProgress();
+        progress->findChild<QCheckBox *>(u"chHideEncoderOutput"_s)->setChecked(true);
+        progress->findChild<QCheckBox *>(u"chCloseAfterConversion"_s)->setChecked(false);
+        progress->resize(700, 420);
+        fx.main->close();
+    }
+    const QString ini = appDir + u"/halvex.ini"_s;
+    QVERIFY(QFile::exists(ini));
+    TFixture again(appDir, false);
+    const TProgressSettings ps = again.conversion->formProgress()->progressSettings();
+    QVERIFY(ps.DontShowEncoderOutput);
+    QVERIFY(!ps.CloseAfterConversion);
+    QCOMPARE(ps.Width, 700);
+    QCOMPARE(ps.Height, 420);
+}
+
+// Not a test: with HALVEX_SCREENSHOT_DIR set, saves pictures of the four windows after a batch with
+// one failure (run under a virtual X server for real window decorations and fonts).
+void TestConvertFromWindow::screenshots()
+{
+    const QString out = qEnvironmentVariable("HALVEX_SCREENSHOT_DIR");
+    if (out.isEmpty())
+        QSKIP("HALVEX_SCREENSHOT_DIR not set");
+    const QString d = dir(u"pictures"_s);
+    QVERIFY(QFile::copy(m_clip, d + u"/holiday.mp4"_s));
+    QFile bad(d + u"/broken.mp4"_s);
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write("not a video");
+    bad.close();
+    TFixture fx(m_tmp.filePath(u"app6"_s));
+    fx.add({d + u"/holiday.mp4"_s, d + u"/broken.mp4"_s});
+    fx.conversion->formProgress()->findChild<QCheckBox *>(u"chCloseAfterConversion"_s)->setChecked(false);
+    fx.run([&] { fx.conversion->actConvertExecute(); });
+    QTest::qWait(300);
+    QVERIFY(fx.conversion->formProgress()->grab().save(out + u"/progress.png"_s));
+    QVERIFY(fx.conversion->formErrors()->grab().save(out + u"/errors.png"_s));
+
+    TAppParams &params = fx.main->appParams();
+    TFormCmdLine cmd(params, fx.main->strings());
+    QSignalSpy shown(&cmd, &TFormCmdLine::textShown);
+    TCmdLineRequest request;
+    request.Settings = fx.main->conversionSettings();
+    request.Settings.Avi.Video2Pass = true;
+    request.InputFile = d + u"/holiday.mp4"_s;
+    cmd.ShowCommandLine(request);
+    QVERIFY(shown.wait(30000));
+    QTest::qWait(300);
+    QVERIFY(cmd.grab().save(out + u"/cmdline.png"_s));
+
+    TFormFileInfo info(params, fx.main->strings());
+    info.show();
+    QSignalSpy filled(&info, &TFormFileInfo::filled);
+    info.ShowFile(d + u"/holiday.mp4"_s);
+    QVERIFY(filled.wait(30000));
+    QTest::qWait(300);
+    QVERIFY(info.grab().save(out + u"/fileinfo.png"_s));
 }
 
 QTEST_MAIN(TestConvertFromWindow)

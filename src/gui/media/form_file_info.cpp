@@ -316,9 +316,8 @@ void TFormFileInfo::createControls()
     ng->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ng->setWordWrap(false);
     ng->horizontalHeader()->setSectionsMovable(false);
-    ng->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Interactive);
+    ng->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     ng->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    ng->setColumnWidth(0, 130);
     ng->verticalHeader()->setDefaultSectionSize(ng->fontMetrics().height() + 6);
     ng->setItemDelegate(new TStreamDetailsDelegate(ng));
     dataLayout->addWidget(ng);
