@@ -4,6 +4,7 @@
 #include "core/ini/ini_file.h"
 #include "core/media/file_analysis.h"
 #include "gui/media/file_list_view.h"
+#include "gui/media/file_sources.h"
 
 #include <QAction>
 #include <QApplication>
@@ -451,13 +452,8 @@ void TFormMain::dragEnterEvent(QDragEnterEvent *event)
 
 void TFormMain::dropEvent(QDropEvent *event)
 {
-    QStringList paths;
-    const QList<QUrl> urls = event->mimeData()->urls();
-    for (const QUrl &url : urls)
-        if (url.isLocalFile())
-            paths << url.toLocalFile();
     event->acceptProposedAction();
-    HandleDroppedPaths(paths);
+    HandleDroppedPaths(DroppedLocalPaths(event->mimeData()));
 }
 
 void TFormMain::setWindowCaption(const QString &caption)

@@ -2,6 +2,7 @@
 
 #include "gui/app/list_delegates.h"
 #include "gui/media/file_list_model.h"
+#include "gui/media/file_sources.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -205,11 +206,7 @@ void TFileListView::dropEvent(QDropEvent *event)
         return;
     }
     if (event->mimeData()->hasUrls()) {
-        QStringList paths;
-        const QList<QUrl> urls = event->mimeData()->urls();
-        for (const QUrl &url : urls)
-            if (url.isLocalFile())
-                paths << url.toLocalFile();
+        const QStringList paths = DroppedLocalPaths(event->mimeData());
         event->acceptProposedAction();
         if (!paths.isEmpty())
             Q_EMIT filesDropped(paths);

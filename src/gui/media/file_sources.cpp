@@ -4,10 +4,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
 #include <QStringDecoder>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -40,6 +42,16 @@ QString SupportedFilesPattern()
     for (const QString &ext : SupportedFileExts())
         parts << u"*."_s + ext.toLower();
     return parts.join(u';');
+}
+
+QStringList DroppedLocalPaths(const QMimeData *data)
+{
+    QStringList paths;
+    const QList<QUrl> urls = data->urls();
+    for (const QUrl &url : urls)
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    return paths;
 }
 
 void SortPathsNoCase(QStringList &paths)

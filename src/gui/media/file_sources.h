@@ -4,12 +4,17 @@
 #include <QString>
 #include <QStringList>
 
+class QMimeData;
+
 // The accepted input extensions, upper case, without the dot, in their fixed order.
 const QStringList &SupportedFileExts();
 // True when the extension of `path` (any case, with or without the dot) is an accepted input.
 bool IsSupportedFileExt(const QString &path);
 // "*.webm;*.avi;..." for the add-files dialog.
 QString SupportedFilesPattern();
+
+// The local files and folders of a drop from the desktop (other addresses are not ours to add).
+QStringList DroppedLocalPaths(const QMimeData *data);
 
 // Sorts paths without regard to case, by the user's locale.
 void SortPathsNoCase(QStringList &paths);
