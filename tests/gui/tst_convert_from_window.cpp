@@ -22,6 +22,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -343,7 +344,27 @@ void TestConvertFromWindow::screenshots()
     QVERIFY(bad.open(QIODevice::WriteOnly));
     bad.write("not a video");
     bad.close();
+    QVERIFY(testsupport::makeMedia(d + u"/long.mp4"_s, {u"-c:v"_s, u"mpeg4"_s, u"-c:a"_s, u"mp2"_s}, 120.0));
     TFixture fx(m_tmp.filePath(u"app6"_s));
+    fx.add({d + u"/long.mp4"_s});
+    // During a run: the status line with its boxes; then aborted.
+    bool grabbed = false;
+    connect(&fx.conversion->engine(), &TBatchEngine::progressChanged, fx.main.get(), [&](int percent) {
+        if (percent <= 0 || grabbed)
+            return;
+        grabbed = true;
+        QTimer::singleShot(100, fx.main.get(), [&] {
+            QVERIFY(fx.conversion->formProgress()->grab().save(out + u"/progress-running.png"_s));
+            fx.conversion->engine().abort();
+        });
+    });
+    TConversionSettings s = fx.main->conversionSettings();
+    s.Avi.Video2Pass = true;
+    fx.main->setConversionSettings(s);
+    fx.run([&] { fx.conversion->actConvertExecute(); });
+    fx.main->fileListModel()->clear();
+    s.Avi.Video2Pass = false;
+    fx.main->setConversionSettings(s);
     fx.add({d + u"/holiday.mp4"_s, d + u"/broken.mp4"_s});
     fx.conversion->formProgress()->findChild<QCheckBox *>(u"chCloseAfterConversion"_s)->setChecked(false);
     fx.run([&] { fx.conversion->actConvertExecute(); });
