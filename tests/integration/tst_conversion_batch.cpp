@@ -1,11 +1,13 @@
 // The batch's flow through the real encoder: failures, existing outputs, abort, dates and batch files.
 #include "conversion_test_host.h"
 
+#include "core/media/file_analysis.h"
 #include "support/test_media.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +25,9 @@ private Q_SLOTS:
     void twoPassFailureStopsAtFirstPass();
     void rejectedValueStopsTheBatch();
     void outputFolderThatCannotBeMade();
+    void outputFolderForms_data();
+    void outputFolderForms();
+    void eachRowGetsItsOwnAnalysis();
     void existingOutput_data();
     void existingOutput();
     void abortAsksAboutThePartialFile_data();
@@ -201,26 +206,30 @@ void TstConversionBatch::outputFolderThatCannotBeMade()
 void TstConversionBatch::existingOutput_data()
 {
     QTest::addColumn<int>("policy");
-    QTest::addColumn<bool>("failing");  // a bad extra parameter makes the run fail
-    QTest::addColumn<bool>("sameName"); // an AVI input converted beside itself
+    QTest::addColumn<bool>("failing");     // a bad extra parameter makes the run fail
+    QTest::addColumn<bool>("sameName");    // an AVI input converted beside itself
+    QTest::addColumn<bool>("throughLink"); // the output folder is a link to the input's folder
     QTest::addColumn<QString>("status");
     QTest::addColumn<QStringList>("files"); // the folder afterwards
     QTest::addColumn<bool>("oldKept");
 
-    QTest::newRow("rename") << int(TOutputExistsPolicy::oeRename) << false << false << u"OK - Renamed"_s
+    QTest::newRow("rename") << int(TOutputExistsPolicy::oeRename) << false << false << false << u"OK - Renamed"_s
                             << QStringList{u"in.avi"_s, u"in.mp4"_s, u"in_001.avi"_s} << true;
-    QTest::newRow("overwrite") << int(TOutputExistsPolicy::oeOverwrite) << false << false << u"OK - Overwritten"_s
-                               << QStringList{u"in.avi"_s, u"in.mp4"_s} << false;
+    QTest::newRow("overwrite") << int(TOutputExistsPolicy::oeOverwrite) << false << false << false
+                               << u"OK - Overwritten"_s << QStringList{u"in.avi"_s, u"in.mp4"_s} << false;
     QTest::newRow("overwrite, failing run keeps the old output")
-        << int(TOutputExistsPolicy::oeOverwrite) << true << false << u"Error (8)"_s
+        << int(TOutputExistsPolicy::oeOverwrite) << true << false << false << u"Error (8)"_s
         << QStringList{u"in.avi"_s, u"in.mp4"_s} << true;
-    QTest::newRow("skip") << int(TOutputExistsPolicy::oeSkip) << false << false << u"Skipped"_s
+    QTest::newRow("skip") << int(TOutputExistsPolicy::oeSkip) << false << false << false << u"Skipped"_s
                           << QStringList{u"in.avi"_s, u"in.mp4"_s} << true;
     QTest::newRow("same name is renamed under overwrite")
-        << int(TOutputExistsPolicy::oeOverwrite) << false << true << u"OK - Renamed"_s
+        << int(TOutputExistsPolicy::oeOverwrite) << false << true << false << u"OK - Renamed"_s
         << QStringList{u"in.avi"_s, u"in_001.avi"_s} << true;
-    QTest::newRow("same name under skip")
-        << int(TOutputExistsPolicy::oeSkip) << false << true << u"Skipped"_s << QStringList{u"in.avi"_s} << true;
+    QTest::newRow("same name under skip") << int(TOutputExistsPolicy::oeSkip) << false << true << false << u"Skipped"_s
+                                          << QStringList{u"in.avi"_s} << true;
+    QTest::newRow("same file through a link is renamed under overwrite")
+        << int(TOutputExistsPolicy::oeOverwrite) << false << true << true << u"OK - Renamed"_s
+        << QStringList{u"in.avi"_s, u"in_001.avi"_s} << true;
 }
 
 void TstConversionBatch::existingOutput()
@@ -228,6 +237,7 @@ void TstConversionBatch::existingOutput()
     QFETCH(int, policy);
     QFETCH(bool, failing);
     QFETCH(bool, sameName);
+    QFETCH(bool, throughLink);
     QFETCH(QString, status);
     QFETCH(QStringList, files);
     QFETCH(bool, oldKept);
@@ -245,7 +255,10 @@ void TstConversionBatch::existingOutput()
         makeJunk(avi);
     }
     const QByteArray before = readAll(avi);
-    TBatchOptions o = options();
+    QTemporaryDir links;
+    const QString link = links.filePath(u"link"_s);
+    QVERIFY(QFile::link(work.path(), link));
+    TBatchOptions o = options(throughLink ? link : QString());
     o.OutputExists = TOutputExistsPolicy(policy);
     if (failing)
         o.Settings.Advanced.AdditionalParams = {u"-no_such_option 1"_s};
@@ -259,6 +272,74 @@ void TstConversionBatch::existingOutput()
     QCOMPARE(readAll(avi) == before, oldKept);
     if (!oldKept)
         QCOMPARE(testsupport::probe(avi, u"v:0"_s, u"codec_name"_s), u"mpeg4"_s);
+}
+
+void TstConversionBatch::outputFolderForms_data()
+{
+    QTest::addColumn<QString>("outDir");   // below the test's folder; "@" stands for that folder
+    QTest::addColumn<QString>("expected"); // the output's folder, below the test's folder
+    QTest::newRow("trailing slash") << u"@/out/"_s << u"out"_s;
+    QTest::newRow("trailing dot step") << u"@/out/."_s << u"out"_s;
+    QTest::newRow("parent step") << u"@/out/sub/.."_s << u"out"_s;
+    QTest::newRow("a folder whose name ends in a dot") << u"@/vol."_s << u"vol."_s;
+    // The tool runs in another folder (the program's, or the pass logs'): a relative name is the
+    // current folder's for it too.
+    QTest::newRow("relative") << u"rel"_s << u"rel"_s;
+}
+
+void TstConversionBatch::outputFolderForms()
+{
+    QFETCH(QString, outDir);
+    QFETCH(QString, expected);
+    BatchFixture f;
+    QTemporaryDir root;
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(root.path()));
+    TBatchOptions o = options(outDir.replace(u"@"_s, root.path()));
+    o.ScriptMode = TScriptMode::smBat;
+    o.ScriptFile = root.filePath(u"run.bat"_s);
+    const bool ran = f.run({{m_source, true}}, o);
+    QDir::setCurrent(previous);
+    QVERIFY(ran);
+    const QString wanted = root.filePath(expected);
+    QVERIFY(QFileInfo(wanted).isDir());
+    const QStringList lines = QString::fromUtf8(readAll(o.ScriptFile)).split(u"\r\n"_s).filter(u"%ffmpeg%"_s);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().endsWith(u" \""_s + wanted + u"/source.avi\""_s), qPrintable(lines.first()));
+}
+
+// The analysis runs while the row waits; its result must be the row's own, and a skipped row is not
+// analysed at all.
+void TstConversionBatch::eachRowGetsItsOwnAnalysis()
+{
+    BatchFixture f;
+    QTemporaryDir work;
+    const QStringList inputs{work.filePath(u"a.mp4"_s), work.filePath(u"b.mp4"_s), work.filePath(u"c.mp4"_s)};
+    for (const QString &in : inputs)
+        QVERIFY(QFile::copy(m_source, in));
+    makeJunk(work.filePath(u"a.avi"_s));
+    QMutex mutex;
+    QStringList analysed;
+    f.Engine.setAnalyzer([&](const QString &file, TVideoFileInfo &vfi, TAppParams &p) {
+        const bool ok = AnalyzeWithFFmpeg(file, vfi, p);
+        vfi.VideoStreams[0].Frames = file.endsWith(u"b.mp4"_s) ? 2000 : 3000;
+        QMutexLocker lock(&mutex);
+        analysed << QFileInfo(file).fileName();
+        return ok;
+    });
+    QStringList frameTexts;
+    connect(&f.Engine, &TBatchEngine::statusLabel, this, [&](const QString &html) {
+        const qsizetype at = html.indexOf(u" / ~"_s);
+        if (at >= 0)
+            frameTexts << u"%1:%2"_s.arg(f.Engine.CurrentFileInfo().FileName.right(5), html.mid(at + 4, 4));
+    });
+    TBatchOptions o = options();
+    o.OutputExists = TOutputExistsPolicy::oeSkip;
+    QVERIFY(f.run({{inputs.at(0), true}, {inputs.at(1), true}, {inputs.at(2), true}}, o));
+    QCOMPARE(f.Statuses, (QMap<int, QString>{{0, u"Skipped"_s}, {1, u"Done"_s}, {2, u"Done"_s}}));
+    QCOMPARE(analysed, (QStringList{u"b.mp4"_s, u"c.mp4"_s}));
+    frameTexts.removeDuplicates();
+    QCOMPARE(frameTexts, (QStringList{u"b.mp4:2000"_s, u"c.mp4:3000"_s}));
 }
 
 void TstConversionBatch::abortAsksAboutThePartialFile_data()

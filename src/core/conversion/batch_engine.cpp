@@ -107,6 +107,9 @@ void TBatchEngine::begin()
     m_logDirCreated = false;
     m_fileNo = 0;
     m_rowIndex = -1;
+    m_analysisRow = -1;
+    m_analysisReady = false;
+    m_rowPrepared = false;
     m_checkedCount = 0;
     m_writeName.clear();
     m_output.clear();
@@ -130,6 +133,8 @@ void TBatchEngine::begin()
     m_batLines = BatHeaderLines(m_ffmpeg);
     m_shellLines = ShellHeaderLines(m_ffmpeg);
     m_params.LogDir = GetRunTempDir();
+    m_analysisParams = m_params;
+    GetMediaInfoDll(m_analysisParams);
 
     Q_EMIT progressChanged(0);
     Q_EMIT abortCaption(m_strings.Main.Abort);
@@ -156,6 +161,7 @@ void TBatchEngine::nextRow()
 {
     // A finished file is never offered for deletion after an abort that comes between two files.
     m_writeName.clear();
+    m_rowPrepared = false;
     do {
         ++m_rowIndex;
     } while (m_rowIndex < m_rows.size() && !m_rows.at(m_rowIndex).Checked);
@@ -163,7 +169,43 @@ void TBatchEngine::nextRow()
         finishLoop();
         return;
     }
+    // The analysis needs nothing the wait before the row decides, so it runs during that wait; a row
+    // that will be skipped is not analysed at all.
+    const QString planned = plannedOutput(m_rows.at(m_rowIndex).FileName);
+    if (!(m_options.OutputExists == TOutputExistsPolicy::oeSkip && QFileInfo::exists(planned)))
+        startAnalysis();
     scheduleStep(&TBatchEngine::processRow);
+}
+
+QString TBatchEngine::plannedOutput(const QString &input) const
+{
+    QString out = input;
+    if (!m_options.OutDirIsInDir) {
+        // Absolute, so that the tool (which runs in another folder) and the checks here mean one file;
+        // cleaned, so that "dir/.", "dir/.." and "dir/" name the folder they mean and a folder whose name
+        // ends in a dot keeps it.
+        const QString dir =
+            m_options.OutDir.isEmpty() ? QString() : QDir::cleanPath(QDir(m_options.OutDir).absolutePath());
+        out = (dir.endsWith(u'/') ? dir : dir + u'/') + QFileInfo(input).fileName();
+    }
+    return ChangeFileExt(out, m_isMpg ? u".mpg"_s : u".avi"_s);
+}
+
+void TBatchEngine::startAnalysis()
+{
+    m_analysisRow = m_rowIndex;
+    m_analysisReady = false;
+    auto promise = std::make_shared<QPromise<TAnalysisOutcome>>();
+    m_analysisWatcher.setFuture(promise->future());
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, analyzer = m_analyzer, file = m_rows.at(m_rowIndex).FileName,
+                                          params = m_analysisParams, ffmpeg = m_ffmpeg]() mutable {
+        TAnalysisOutcome outcome;
+        analyzer(file, outcome.Info, params);
+        outcome.HasLibFdkAac = FFmpegHasEncoder(ffmpeg, u"libfdk_aac"_s);
+        promise->addResult(outcome);
+        promise->finish();
+    });
 }
 
 void TBatchEngine::processRow()
@@ -176,23 +218,17 @@ void TBatchEngine::processRow()
     m_input = m_rows.at(m_rowIndex).FileName;
     Q_EMIT inputLabel(m_input);
 
-    QString out;
-    if (m_options.OutDirIsInDir) {
-        out = m_input;
-    } else {
-        QString dir = m_options.OutDir;
-        if (!dir.isEmpty() && !QFileInfo(dir).isDir())
+    QString out = plannedOutput(m_input);
+    if (!m_options.OutDirIsInDir) {
+        const QString dir = QFileInfo(out).path();
+        if (!m_options.OutDir.isEmpty() && !QFileInfo(dir).isDir())
             QDir().mkpath(dir);
-        if (dir.isEmpty() || !QFileInfo(dir).isDir()) {
-            m_host.ShowWarning(FormatLangStr(m_strings.Main.CantCreateDirectory, dir));
+        if (m_options.OutDir.isEmpty() || !QFileInfo(dir).isDir()) {
+            m_host.ShowWarning(FormatLangStr(m_strings.Main.CantCreateDirectory, m_options.OutDir));
             stop();
             return;
         }
-        while (dir.size() > 1 && (dir.endsWith(u'.') || dir.endsWith(u'/')))
-            dir.chop(1);
-        out = dir + u'/' + QFileInfo(m_input).fileName();
     }
-    out = ChangeFileExt(out, m_isMpg ? u".mpg"_s : u".avi"_s);
 
     if (!script)
         Q_EMIT rowStatus(m_rowIndex, m_strings.Main.Converting);
@@ -201,6 +237,7 @@ void TBatchEngine::processRow()
     bool overwrite = false;
     if (QFileInfo::exists(out)) {
         if (m_options.OutputExists == TOutputExistsPolicy::oeSkip) {
+            m_analysisRow = -1; // an analysis started for it is of no use now
             m_statusText = m_strings.Main.Skipped;
             if (!script)
                 Q_EMIT rowStatus(m_rowIndex, m_statusText);
@@ -212,7 +249,11 @@ void TBatchEngine::processRow()
             nextRow();
             return;
         }
-        if (m_options.OutputExists == TOutputExistsPolicy::oeRename || out == m_input) {
+        // The same file under another spelling (a link, a folder named twice) is the input as well: the
+        // tool must never overwrite what it reads.
+        const QString canonicalIn = QFileInfo(m_input).canonicalFilePath();
+        if (m_options.OutputExists == TOutputExistsPolicy::oeRename || out == m_input ||
+            (!canonicalIn.isEmpty() && QFileInfo(out).canonicalFilePath() == canonicalIn)) {
             out = GetUniqueFileName(out, u"_"_s, 3);
             m_statusText = m_strings.Main.OK_Renamed;
         } else {
@@ -234,26 +275,33 @@ void TBatchEngine::processRow()
     Q_EMIT statusLabel(m_strings.Main.PleaseWait.toHtmlEscaped());
 
     InitVideoFileInfo(m_currentFileInfo);
-    auto promise = std::make_shared<QPromise<TAnalysisOutcome>>();
-    m_analysisWatcher.setFuture(promise->future());
-    promise->start();
-    QThreadPool::globalInstance()->start(
-        [promise, analyzer = m_analyzer, file = m_input, params = m_params, ffmpeg = m_ffmpeg]() mutable {
-            TAnalysisOutcome outcome;
-            analyzer(file, outcome.Info, params);
-            outcome.HasLibFdkAac = FFmpegHasEncoder(ffmpeg, u"libfdk_aac"_s);
-            promise->addResult(outcome);
-            promise->finish();
-        });
+    m_rowPrepared = true;
+    if (m_analysisRow != m_rowIndex)
+        startAnalysis();
+    else
+        continueWhenAnalysed();
 }
 
 void TBatchEngine::analysisDone()
 {
+    // Only the current row's analysis counts; one of a skipped row or of an ended batch is dropped.
+    if (!m_inProgress || m_analysisRow < 0 || m_analysisRow != m_rowIndex)
+        return;
+    m_analysisReady = true;
+    continueWhenAnalysed();
+}
+
+void TBatchEngine::continueWhenAnalysed()
+{
+    if (!m_rowPrepared || !m_analysisReady)
+        return;
     const QFuture<TAnalysisOutcome> f = m_analysisWatcher.future();
     if (f.resultCount() > 0) {
         m_currentFileInfo = f.result().Info;
         m_hasLibFdkAac = f.result().HasLibFdkAac;
     }
+    m_rowPrepared = false;
+    m_analysisRow = -1;
     scheduleStep(&TBatchEngine::buildAndRun);
 }
 
@@ -520,6 +568,7 @@ void TBatchEngine::cleanUp(bool runFinish)
     m_batLines.clear();
     m_shellLines.clear();
     m_inProgress = false;
+    m_analysisRow = -1;
     Q_EMIT busyChanged(false);
     if (m_anyTwoPass)
         clearLogs();

@@ -137,7 +137,10 @@ private:
     void begin();
     void nextRow();
     void processRow();
+    QString plannedOutput(const QString &input) const;
+    void startAnalysis();
     void analysisDone();
+    void continueWhenAnalysed();
     void buildAndRun();
     void runPass(TRunKind kind);
     void onConsoleText(const QString &text, bool newEntry);
@@ -164,6 +167,10 @@ private:
     ConsoleRunner *m_runner = nullptr;
     QTimer m_abortTimer;
     QFutureWatcher<TAnalysisOutcome> m_analysisWatcher;
+    TAppParams m_analysisParams; // the batch's copy for the workers, its tool paths resolved once
+    int m_analysisRow = -1;      // the row whose analysis runs or has arrived; -1: none
+    bool m_analysisReady = false;
+    bool m_rowPrepared = false; // the row's output is decided and its labels are shown
     bool m_hasLibFdkAac = false;
     int m_stepDelayMs = 150;
 

@@ -135,13 +135,14 @@ TProgressScan ScanProgress(const QStringList &ConsoleOutput)
             const QString size = SizeText(line.mid(sizePos + 5));
             if (!size.isEmpty()) {
                 const std::optional<qint64> kb = TryStrToInt64(size);
-                s.SizePart = kb ? u"<b>"_s + FileSizeToStr(*kb * 1024, u" bytes"_s) + u"</b>"_s : size;
+                s.SizePart = kb ? u"<b>"_s + FileSizeToStr(*kb * 1024, u" bytes"_s) + u"</b>"_s : size.toHtmlEscaped();
             }
         }
         const qsizetype speedPos = line.indexOf("speed="_L1);
         if (speedPos >= 0) {
-            s.SpeedPart = u" <b><font bgcolor=\"#496954\" color=\"#E0EBE0\">  "_s + line.mid(speedPos + 6).trimmed() +
-                          u"  </font></b> "_s;
+            // The line may be any line of the tool's, one that quotes a file name too: its text is never markup.
+            s.SpeedPart = u" <b><font bgcolor=\"#496954\" color=\"#E0EBE0\">  "_s +
+                          line.mid(speedPos + 6).trimmed().toHtmlEscaped() + u"  </font></b> "_s;
         }
         if (!line.startsWith("frame="_L1, Qt::CaseInsensitive))
             continue;
@@ -181,7 +182,7 @@ QString StatusLineText(const TStatusContext &ctx, const TProgressScan &scan, con
              u"  </b></font> "_s;
     }
     s += kSep + words.Speed + u' ' + scan.SpeedPart;
-    s += (ctx.TwoPass ? u" ("_s : u" ( "_s) + scan.FpsText + u' ' + words.FramesPerSecond +
+    s += (ctx.TwoPass ? u" ("_s : u" ( "_s) + scan.FpsText.toHtmlEscaped() + u' ' + words.FramesPerSecond +
          (ctx.TwoPass ? u")"_s : u" )"_s);
     s += kSep + words.Frame + u' ' + QString::number(scan.Frame) + u" / ~"_s + QString::number(ctx.FrameCount);
     s += kSep + scan.SizePart;

@@ -15,7 +15,7 @@ struct TProgressScan {
     qint64 Frame = 0;
     QString FpsText;
     QString SpeedPart; // markup, empty when no "speed=" was seen
-    QString SizePart;  // markup (bold size) or the raw size text
+    QString SizePart;  // markup: the bold size, or the size text escaped
 };
 
 TProgressScan ScanProgress(const QStringList &ConsoleOutput);

@@ -19,6 +19,7 @@ private Q_SLOTS:
     void statusLine();
     void hiddenOutputMemo();
     void shownOutputIsFiltered();
+    void toolTextIsNeverMarkup();
 };
 
 void TstEncoderOutput::filter_data()
@@ -266,6 +267,20 @@ void TstEncoderOutput::shownOutputIsFiltered()
     QCOMPARE(u.MemoText, u"frame=   13 fps=6.5 q=1 size=64kB time=0 speed=1x"_s);
     QCOMPARE(u.Percent, 0); // F = 0: the bar stays
     QVERIFY(u.StatusLine.contains(u"Frame: 13 / ~0"_s));
+}
+
+// Any line of the tool's may hold "speed=" or "size=", the line quoting a file name among them; what it
+// contributes to the status label is text, never markup.
+void TstEncoderOutput::toolTextIsNeverMarkup()
+{
+    QStringList lines{u"Input #0, mov, from '/v/a speed=<img src=x> size=<a href=y>kB .mp4':"_s,
+                      u"frame=   13 fps=<i>1 q=1 size=64kB time=0 speed=1x"_s};
+    const TProgressUpdate u = ConsoleProgressUpdate(lines, TStatusContext{1, 1, false, false, 1, 25}, false);
+    QVERIFY2(!u.StatusLine.contains(u"<img"_s) && !u.StatusLine.contains(u"<a "_s) && !u.StatusLine.contains(u"<i>"_s),
+             qPrintable(u.StatusLine));
+    QVERIFY(u.StatusLine.contains(u"  &lt;img src=x&gt; size=&lt;a href=y&gt;kB .mp4':  "_s));
+    QVERIFY(u.StatusLine.endsWith(u"    ::    &lt;a href=y&gt;"_s));
+    QVERIFY(u.StatusLine.contains(u" ( &lt;i&gt;1 frames/sec )"_s));
 }
 
 QTEST_GUILESS_MAIN(TstEncoderOutput)
