@@ -181,6 +181,44 @@ private Q_SLOTS:
         QCOMPARE(w->GetGridInfo().CheckedCount, 3);
     }
 
+    // The keys reach their actions while the list has the focus (the table must not swallow them).
+    void shortcutsFromTheList_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("action");
+        for (const auto &[keys, action] :
+             QList<std::pair<const char16_t *, const char16_t *>>{{u"Ctrl+E", u"actConvert"},
+                                                                  {u"Ctrl+A", u"actCheckAll"},
+                                                                  {u"Ctrl+I", u"actInvertSelection"},
+                                                                  {u"F2", u"actShowCmdLine"},
+                                                                  {u"F8", u"actShowProgressWindow"},
+                                                                  {u"F10", u"actShowHideFileInfo"},
+                                                                  {u"F11", u"actShowHideFormErrors"},
+                                                                  {u"F12", u"actShowOptions"},
+                                                                  {u"Ctrl+Shift+I", u"actToolsInfo"},
+                                                                  {u"Ctrl+Shift+U", u"actCheckUpdate"},
+                                                                  {u"Ctrl+Shift+F1", u"actAbout"}})
+            QTest::newRow(qPrintable(QString::fromUtf16(keys)))
+                << QString::fromUtf16(keys) << QString::fromUtf16(action);
+    }
+    void shortcutsFromTheList()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, action);
+        auto w = makeWindow();
+        w->AddFiles(makeFiles(m_tmp.path() + u"/keys"_s, {u"a.mp4"_s, u"b.mp4"_s}));
+        waitIdle(*w);
+        w->fileListModel()->setChecked({1}, false);
+        w->InitControls();
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->fileListView()->setFocus();
+        QSignalSpy triggered(w->action(action), &QAction::triggered);
+        QTest::keySequence(w->fileListView(), QKeySequence(keys));
+        QCOMPARE(triggered.size(), 1);
+    }
+
     void settingsEnabling()
     {
         auto w = makeWindow();
