@@ -144,5 +144,8 @@ int main(int argc, char *argv[])
     line("engine, no waits (analysis, parsing)", engine0);
     line("engine, with the 2 x 150 ms waits per file", engine150);
     out << "analysis alone: " << QString::number(double(analysisMs) / count, 'f', 1) << " ms/file\n";
+    // The two waits are part of the batch's behaviour; what the engine costs on top of them is its own.
+    out << "engine's own cost beyond the waits: "
+        << QString::number(double(engine150 - shellMs) / count - 300.0, 'f', 1) << " ms/file\n";
     return 0;
 }

@@ -74,6 +74,8 @@ TBatchEngine::~TBatchEngine()
     // The worker holds copies only, but its result must not arrive at a half-destroyed engine.
     m_analysisWatcher.disconnect(this);
     m_analysisWatcher.waitForFinished();
+    for (QFuture<TAnalysisOutcome> &f : m_droppedAnalyses)
+        f.waitForFinished();
 }
 
 void TBatchEngine::scheduleStep(void (TBatchEngine::*step)())
@@ -193,6 +195,10 @@ QString TBatchEngine::plannedOutput(const QString &input) const
 
 void TBatchEngine::startAnalysis()
 {
+    // The analyser may reach objects of the host: none of its calls outlives the engine.
+    m_droppedAnalyses.removeIf([](const QFuture<TAnalysisOutcome> &f) { return f.isFinished(); });
+    if (m_analysisWatcher.isRunning())
+        m_droppedAnalyses << m_analysisWatcher.future();
     m_analysisRow = m_rowIndex;
     m_analysisReady = false;
     auto promise = std::make_shared<QPromise<TAnalysisOutcome>>();

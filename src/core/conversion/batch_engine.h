@@ -169,6 +169,7 @@ private:
     QFutureWatcher<TAnalysisOutcome> m_analysisWatcher;
     TAppParams m_analysisParams; // the batch's copy for the workers, its tool paths resolved once
     int m_analysisRow = -1;      // the row whose analysis runs or has arrived; -1: none
+    QList<QFuture<TAnalysisOutcome>> m_droppedAnalyses; // still running for a skipped row; waited for at the end
     bool m_analysisReady = false;
     bool m_rowPrepared = false; // the row's output is decided and its labels are shown
     bool m_hasLibFdkAac = false;
