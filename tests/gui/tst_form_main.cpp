@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -146,6 +147,12 @@ private Q_SLOTS:
         }
         QCOMPARE(w->action(u"actConvert"_s)->text(), u"Convert checked files"_s);
         QCOMPARE(w->windowTitle(), AppCaption());
+        // One visibility action per column that may be hidden, named after its column.
+        for (const char *name : {"actColNoVisible", "actColIconVisible", "actColVideoBppVisible",
+                                 "actColAudioStreamSizeVisible", "actColStatusVisible"})
+            QVERIFY2(w->action(QString::fromLatin1(name)), name);
+        QVERIFY(!w->action(u"actColActiveVisible"_s));
+        QCOMPARE(w->action(u"actColVideoCodecVisible"_s)->text(), u"Video codec"_s);
     }
 
     void listActionsFollowTheRows()
@@ -449,6 +456,7 @@ private Q_SLOTS:
         g.column(TGridColumn::colActive).Width = 26;
         g.column(TGridColumn::colIcon).Width = 18;
         g.column(TGridColumn::colVideoCodec).Visible = on;
+        g.column(TGridColumn::colVideoCodec).Width = 77; // kept also while the column is hidden
         w->applyGridLayout(g);
         QVERIFY(!w->isVisible());
         const TGridLayout back = w->gridLayout();
@@ -460,6 +468,14 @@ private Q_SLOTS:
         QCOMPARE(back.column(TGridColumn::colActive).Width, 26);
         QCOMPARE(back.column(TGridColumn::colIcon).Width, 18);
         QCOMPARE(back.column(TGridColumn::colVideoCodec).Visible, on);
+        QCOMPARE(back.column(TGridColumn::colVideoCodec).Width, 77);
+        // Hidden by its column action after a resize, a column keeps its width too.
+        w->fileListView()->horizontalHeader()->resizeSection(colStatus, 150);
+        QAction *status = w->action(u"actColStatusVisible"_s);
+        status->setChecked(true); // as the columns menu shows it
+        status->trigger();
+        QVERIFY(w->fileListView()->isColumnHidden(colStatus));
+        QCOMPARE(w->gridLayout().column(TGridColumn::colStatus).Width, 150);
     }
 
     void selectedRowGridLines_data()

@@ -192,13 +192,13 @@ void TFormMain::createActions()
     for (int c = 0; c < FileListColumnCount; ++c) {
         if (c == colActive || c == colFileName)
             continue;
-        const QString name = u"act"_s + FileListColumnName(c).mid(3) + u"Visible"_s;
+        const QString name = ColumnVisibleActionName(c);
         QAction *a = new QAction(this);
         a->setObjectName(name);
         a->setCheckable(true);
         actions.insert(name, a);
         connect(a, &QAction::triggered, this, [this, c](bool checked) {
-            m_view->setColumnHidden(c, !checked);
+            setColumnShown(c, checked);
             m_view->footer()->update();
         });
     }
@@ -219,7 +219,7 @@ void TFormMain::createMenus()
         m->setObjectName(QString::fromUtf16(name));
         for (int c = 0; c < FileListColumnCount; ++c)
             if (c != colActive && c != colFileName)
-                m->addAction(actions.value(u"act"_s + FileListColumnName(c).mid(3) + u"Visible"_s));
+                m->addAction(actions.value(ColumnVisibleActionName(c)));
         connect(m, &QMenu::aboutToShow, this, &TFormMain::InitColVisibleActions);
         return m;
     };

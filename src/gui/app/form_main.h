@@ -19,6 +19,7 @@
 #include <QQueue>
 #include <QTimer>
 
+#include <array>
 #include <functional>
 
 class QAction;
@@ -186,6 +187,8 @@ private:
     void updateProfileBoxColours();
     void showHideMainWindow();
     void setAuto(QComboBox *combo, int index);
+    // Shows or hides a grid column, keeping the width of a hidden one for the settings file.
+    void setColumnShown(int column, bool shown);
     QAction *makeAction(const char16_t *name, const QKeySequence &shortcut = {});
     bool hasVisibleSecondaryWindow() const;
 
@@ -211,6 +214,8 @@ private:
     int m_lastSelectedRow = -1;
     QTimer m_selectionTimer;
     QList<QPair<QPointer<QWidget>, bool>> m_secondaryWindows;
+    // The header reports 0 for a hidden column; its width is kept here (0: not known).
+    std::array<int, GridColumnCount> m_hiddenColumnWidth{};
 
     // adding: a queue of jobs, each either paths or a folder being scanned in a worker thread
     QQueue<TAddJob *> m_addQueue;

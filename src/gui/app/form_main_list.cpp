@@ -66,14 +66,14 @@ void TFormMain::createFileList()
 {
     m_view = new TFileListView(this);
     m_view->setModel(m_model);
-    for (int c = 0; c < FileListColumnCount; ++c)
-        m_view->setColumnHidden(c, !FileListColumnVisibleByDefault(c));
-    // The same default widths as a settings file without grid keys; small enough a minimum that the
-    // narrow check and icon columns keep theirs.
+    // The same default widths and visibility as a settings file without grid keys; small enough a
+    // minimum that the narrow check and icon columns keep their widths.
     QHeaderView *h = m_view->horizontalHeader();
     h->setMinimumSectionSize(16);
-    for (int c = 0; c < FileListColumnCount; ++c)
+    for (int c = 0; c < FileListColumnCount; ++c) {
         h->resizeSection(c, GridColumns()[c].DefaultWidth);
+        setColumnShown(c, FileListColumnVisibleByDefault(c));
+    }
 
     auto &acts = actions;
     auto act = [&acts](const char16_t *n) { return acts.value(QString::fromUtf16(n)); };
@@ -473,7 +473,7 @@ void TFormMain::InitColVisibleActions()
     if (m_updatingControls)
         return;
     for (int c = 0; c < FileListColumnCount; ++c) {
-        QAction *a = actions.value(u"act"_s + FileListColumnName(c).mid(3) + u"Visible"_s);
+        QAction *a = actions.value(ColumnVisibleActionName(c));
         if (a)
             a->setChecked(!m_view->isColumnHidden(c));
     }
@@ -505,7 +505,10 @@ TGridLayout TFormMain::gridLayout() const
     g.AllowRowMoving = m_view->dragEnabled();
     g.AllowColumnMoving = h->sectionsMovable();
     for (int c = 0; c < FileListColumnCount; ++c) {
-        g.Columns[c].Width = h->sectionSize(c) > 0 ? h->sectionSize(c) : g.Columns[c].Width;
+        if (h->sectionSize(c) > 0)
+            g.Columns[c].Width = h->sectionSize(c);
+        else if (m_hiddenColumnWidth[c] > 0)
+            g.Columns[c].Width = m_hiddenColumnWidth[c];
         g.Columns[c].Position = h->visualIndex(c);
         g.Columns[c].Visible = !h->isSectionHidden(c);
     }
@@ -541,8 +544,17 @@ void TFormMain::applyGridLayout(const TGridLayout &g)
         if (g.Columns[c].Width > 0)
             h->resizeSection(c, g.Columns[c].Width);
         const bool alwaysVisible = c == colActive || c == colFileName;
-        m_view->setColumnHidden(c, !alwaysVisible && !g.Columns[c].Visible);
+        setColumnShown(c, alwaysVisible || g.Columns[c].Visible);
+        if (m_view->isColumnHidden(c) && g.Columns[c].Width > 0)
+            m_hiddenColumnWidth[c] = g.Columns[c].Width;
     }
+}
+
+void TFormMain::setColumnShown(int column, bool shown)
+{
+    if (!shown && !m_view->isColumnHidden(column))
+        m_hiddenColumnWidth[column] = m_view->columnWidth(column);
+    m_view->setColumnHidden(column, !shown);
 }
 
 void TFormMain::UpdateCbAudioTrackNo(int row)

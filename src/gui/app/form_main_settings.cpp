@@ -1110,7 +1110,7 @@ void TFormMain::SetLang()
         {colStatus, s.colStatus},
     };
     for (auto it = columnCaptions.cbegin(); it != columnCaptions.cend(); ++it) {
-        QAction *a = actions.value(u"act"_s + FileListColumnName(it.key()).mid(3) + u"Visible"_s);
+        QAction *a = actions.value(ColumnVisibleActionName(it.key()));
         if (a)
             a->setText(it.value());
     }

@@ -65,6 +65,11 @@ QString FileListColumnName(int column)
     return column >= 0 && column < FileListColumnCount ? GridColumns()[column].Name : QString();
 }
 
+QString ColumnVisibleActionName(int column)
+{
+    return u"actCol"_s + FileListColumnName(column).mid(3) + u"Visible"_s;
+}
+
 bool FileListColumnVisibleByDefault(int column)
 {
     return column >= 0 && column < FileListColumnCount && GridColumns()[column].DefaultVisible;

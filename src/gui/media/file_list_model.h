@@ -49,6 +49,8 @@ inline constexpr int FileListColumnCount = GridColumnCount;
 
 // The column's own name ("colNo", ...), used for the column actions.
 QString FileListColumnName(int column);
+// The column's visibility action: "actColStatusVisible" for colStatus.
+QString ColumnVisibleActionName(int column);
 // Visible when the list is first shown.
 bool FileListColumnVisibleByDefault(int column);
 
