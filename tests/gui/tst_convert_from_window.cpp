@@ -6,6 +6,7 @@
 #include "gui/conversion/form_cmd_line.h"
 #include "gui/conversion/form_errors.h"
 #include "gui/conversion/form_progress.h"
+#include "gui/conversion/gui_helpers.h"
 #include "gui/conversion/ui_services.h"
 #include "gui/media/form_file_info.h"
 #include "support/test_media.h"
@@ -173,6 +174,9 @@ void TestConvertFromWindow::batchWithOneFailure()
     QCOMPARE(statuses[1].at(1), u"Converting"_s);
     QVERIFY2(QRegularExpression(u"^Error \\(\\d+\\)$"_s).match(fx.status(1)).hasMatch(), qPrintable(fx.status(1)));
     QCOMPARE(statuses[2], (QStringList{u"Ready"_s, u"Converting"_s, u"Done"_s}));
+    const TAppParams &p = fx.main->appParams();
+    QCOMPARE(fx.main->fileListModel()->row(0).StatusColor, WindowsColor(p.ColorOK));
+    QCOMPARE(fx.main->fileListModel()->row(1).StatusColor, WindowsColor(p.ColorError));
     QVERIFY(QFileInfo(d + u"/a.avi"_s).size() > 0);
     QVERIFY(!QFile::exists(d + u"/b.avi"_s));
     QCOMPARE(testsupport::probe(d + u"/c.avi"_s, u"v:0"_s, u"codec_name"_s), u"mpeg4"_s);
@@ -298,6 +302,7 @@ void TestConvertFromWindow::batAndShellScript()
     QVERIFY(lines.contains(command));
     QCOMPARE(lines.mid(lines.size() - 2), (QStringList{QString(), u"pause"_s}));
     QCOMPARE(fx.status(0), u"Ready"_s); // batch-file mode leaves the list alone
+    QVERIFY(!fx.main->fileListModel()->row(0).StatusColor.isValid());
 
     const QString sh = m_tmp.filePath(u"convert.sh"_s);
     fx.run([&] { saveShell->trigger(); });

@@ -5,6 +5,7 @@
 #include "gui/app/form_main.h"
 #include "gui/conversion/form_errors.h"
 #include "gui/conversion/form_progress.h"
+#include "gui/conversion/gui_helpers.h"
 #include "gui/conversion/ui_services.h"
 
 #include <QAction>
@@ -57,6 +58,10 @@ TConversionController::TConversionController(TFormMain &main, bool saveProgressS
     connect(e, &TBatchEngine::progressBarVisible, m_progress, &TFormProgress::setProgressBarVisible);
     connect(e, &TBatchEngine::progressChanged, m_progress, &TFormProgress::setProgress);
     connect(e, &TBatchEngine::rowStatus, this, &TConversionController::onRowStatus);
+    connect(e, &TBatchEngine::rowDone, this,
+            [this](int row, const QString &, const QString &, const QString &status, bool ok) {
+                onRowDone(row, status, ok);
+            });
     connect(e, &TBatchEngine::inputLabel, m_progress, &TFormProgress::setInputText);
     connect(e, &TBatchEngine::outputLabel, m_progress, &TFormProgress::setOutputMarkup);
     connect(e, &TBatchEngine::statusLabel, m_progress, &TFormProgress::setStatusMarkup);
@@ -145,6 +150,7 @@ void TConversionController::startBatch(const TBatchOptions &options)
         rows.append({model->fullFileName(r), model->row(r).Checked});
         m_rowIds.append(model->row(r).Id);
     }
+    m_scriptMode = options.ScriptMode != TScriptMode::smNone;
     m_engine->start(rows, options);
 }
 
@@ -214,6 +220,15 @@ void TConversionController::onRowStatus(int row, const QString &status)
         return;
     TFileListModel *model = m_main.fileListModel();
     model->setStatus(model->rowOfId(m_rowIds.at(row)), status);
+}
+
+void TConversionController::onRowDone(int row, const QString &status, bool ok)
+{
+    if (m_scriptMode || row < 0 || row >= m_rowIds.size())
+        return;
+    const TAppParams &p = m_main.appParams();
+    TFileListModel *model = m_main.fileListModel();
+    model->setStatus(model->rowOfId(m_rowIds.at(row)), status, WindowsColor(ok ? p.ColorOK : p.ColorError));
 }
 
 void TConversionController::onFinished(const TBatchResult &result)

@@ -61,6 +61,7 @@ private:
     void startBatch(const TBatchOptions &options);
     void onBusyChanged(bool busy);
     void onRowStatus(int row, const QString &status);
+    void onRowDone(int row, const QString &status, bool ok);
     void onFinished(const TBatchResult &result);
     void setLang();
     void addShellScriptAction();
@@ -72,7 +73,8 @@ private:
     TFormProgress *m_progress = nullptr;
     TFormErrors *m_errors = nullptr;
     QAction *m_actSaveShellScript = nullptr;
-    QList<quint64> m_rowIds; // the list's rows at the start of the batch, by id
+    QList<quint64> m_rowIds;   // the list's rows at the start of the batch, by id
+    bool m_scriptMode = false; // the running batch writes a script: the list is left alone
     bool m_saveProgressSettings = true;
     bool m_mainClosing = false;
 };
