@@ -204,7 +204,8 @@ private Q_SLOTS:
                                                                   {u"F12", u"actShowOptions"},
                                                                   {u"Ctrl+Shift+I", u"actToolsInfo"},
                                                                   {u"Ctrl+Shift+U", u"actCheckUpdate"},
-                                                                  {u"Ctrl+Shift+F1", u"actAbout"}})
+                                                                  {u"Ctrl+Shift+F1", u"actAbout"},
+                 {u"Esc", u"actEsc"}})
             QTest::newRow(qPrintable(QString::fromUtf16(keys)))
                 << QString::fromUtf16(keys) << QString::fromUtf16(action);
     }
