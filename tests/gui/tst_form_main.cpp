@@ -205,7 +205,7 @@ private Q_SLOTS:
                                                                   {u"Ctrl+Shift+I", u"actToolsInfo"},
                                                                   {u"Ctrl+Shift+U", u"actCheckUpdate"},
                                                                   {u"Ctrl+Shift+F1", u"actAbout"},
-                 {u"Esc", u"actEsc"}})
+                                                                  {u"Esc", u"actEsc"}})
             QTest::newRow(qPrintable(QString::fromUtf16(keys)))
                 << QString::fromUtf16(keys) << QString::fromUtf16(action);
     }
@@ -477,6 +477,22 @@ private Q_SLOTS:
         status->trigger();
         QVERIFY(w->fileListView()->isColumnHidden(colStatus));
         QCOMPARE(w->gridLayout().column(TGridColumn::colStatus).Width, 150);
+    }
+
+    void listFileDialogFilter_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("own pattern replaced") << u"File list (*.LST)"_s << u"File list (*.lst *.LST)"_s;
+        QTest::newRow("words in brackets kept") << u"Lists (LST)"_s << u"Lists (LST) (*.lst *.LST)"_s;
+        QTest::newRow("no brackets") << u" Lists "_s << u"Lists (*.lst *.LST)"_s;
+        QTest::newRow("empty") << QString() << u"(*.lst *.LST)"_s;
+    }
+    void listFileDialogFilter()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, filter);
+        QCOMPARE(ListFileDialogFilter(text), filter);
     }
 
     void selectedRowGridLines_data()

@@ -108,14 +108,14 @@ void TFormMain::createFileList()
             [this] { m_model->setChecked(m_view->selectedRowIndexes(), false); });
     connect(act(u"actLoadFileList"), &QAction::triggered, this, [this] {
         const QString file = QFileDialog::getOpenFileName(this, QString(), m_initialFolder,
-                                                          m_strings.Main.dlgOpenFileList_Filter + u" (*.lst)"_s);
+                                                          ListFileDialogFilter(m_strings.Main.dlgOpenFileList_Filter));
         if (file.isEmpty())
             return;
         UpdateInitialFolders(QFileInfo(file).absolutePath());
         LoadFileList(file);
     });
     connect(act(u"actSaveFileList"), &QAction::triggered, this, [this] {
-        QFileDialog dlg(this, QString(), m_initialFolder, m_strings.Main.dlgSaveFileList_Filter + u" (*.lst)"_s);
+        QFileDialog dlg(this, QString(), m_initialFolder, ListFileDialogFilter(m_strings.Main.dlgSaveFileList_Filter));
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setDefaultSuffix(u"lst"_s);
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())

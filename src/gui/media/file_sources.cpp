@@ -44,6 +44,14 @@ QString SupportedFilesPattern()
     return parts.join(u';');
 }
 
+QString ListFileDialogFilter(const QString &text)
+{
+    QString shown = text.trimmed();
+    static const QRegularExpression patternGroup(u"\\s*\\([^()]*\\*[^()]*\\)$"_s);
+    shown.remove(patternGroup);
+    return QString(shown + u" (*.lst *.LST)"_s).trimmed();
+}
+
 QStringList DroppedLocalPaths(const QMimeData *data)
 {
     QStringList paths;
