@@ -517,6 +517,28 @@ private Q_SLOTS:
         QCOMPARE(SelectedRowGridColor(pal, focused, selectedRows), expected);
     }
 
+    void selectedRowsDrawTheirGridLines()
+    {
+        auto w = makeWindow();
+        w->AddFiles(makeFiles(m_tmp.path() + u"/lines"_s, {u"a.mp4"_s, u"b.mp4"_s, u"c.mp4"_s}));
+        waitIdle(*w);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        TFileListView *view = w->fileListView();
+        view->selectAll();
+        view->selectionModel()->select(view->model()->index(2, 0),
+                                       QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+        const QImage image = view->viewport()->grab().toImage();
+        const QColor line = SelectedRowGridColor(view->palette(), view->hasFocus(), 2);
+        const int x = view->columnViewportPosition(colSize) + view->columnWidth(colSize) - 1;
+        for (int row = 0; row < 2; ++row) {
+            const int y = view->rowViewportPosition(row) + view->rowHeight(row) / 2;
+            QCOMPARE(image.pixelColor(x, y), line);
+        }
+        const int y = view->rowViewportPosition(2) + view->rowHeight(2) / 2;
+        QVERIFY(image.pixelColor(x, y) != line); // an unselected row keeps the grid's own colour
+    }
+
     // Hints stay up for six seconds, in the main window and in the windows it registers.
     void hintDuration()
     {
