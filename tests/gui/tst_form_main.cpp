@@ -479,20 +479,23 @@ private Q_SLOTS:
         QCOMPARE(w->gridLayout().column(TGridColumn::colStatus).Width, 150);
     }
 
-    void listFileDialogFilter_data()
+    void dialogFilter_data()
     {
         QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("extension");
         QTest::addColumn<QString>("filter");
-        QTest::newRow("own pattern replaced") << u"File list (*.LST)"_s << u"File list (*.lst *.LST)"_s;
-        QTest::newRow("words in brackets kept") << u"Lists (LST)"_s << u"Lists (LST) (*.lst *.LST)"_s;
-        QTest::newRow("no brackets") << u" Lists "_s << u"Lists (*.lst *.LST)"_s;
-        QTest::newRow("empty") << QString() << u"(*.lst *.LST)"_s;
+        QTest::newRow("own pattern replaced") << u"File list (*.LST)"_s << u"lst"_s << u"File list (*.lst *.LST)"_s;
+        QTest::newRow("profiles") << u"Ini files (*.INI)"_s << u"ini"_s << u"Ini files (*.ini *.INI)"_s;
+        QTest::newRow("words in brackets kept") << u"Lists (LST)"_s << u"lst"_s << u"Lists (LST) (*.lst *.LST)"_s;
+        QTest::newRow("no brackets") << u" Lists "_s << u"lst"_s << u"Lists (*.lst *.LST)"_s;
+        QTest::newRow("empty") << QString() << u"lst"_s << u"(*.lst *.LST)"_s;
     }
-    void listFileDialogFilter()
+    void dialogFilter()
     {
         QFETCH(QString, text);
+        QFETCH(QString, extension);
         QFETCH(QString, filter);
-        QCOMPARE(ListFileDialogFilter(text), filter);
+        QCOMPARE(DialogFilter(text, extension), filter);
     }
 
     void selectedRowGridLines_data()

@@ -107,15 +107,16 @@ void TFormMain::createFileList()
     connect(act(u"actUncheckSelected"), &QAction::triggered, this,
             [this] { m_model->setChecked(m_view->selectedRowIndexes(), false); });
     connect(act(u"actLoadFileList"), &QAction::triggered, this, [this] {
-        const QString file = QFileDialog::getOpenFileName(this, QString(), m_initialFolder,
-                                                          ListFileDialogFilter(m_strings.Main.dlgOpenFileList_Filter));
+        const QString file = QFileDialog::getOpenFileName(
+            this, QString(), m_initialFolder, DialogFilter(m_strings.Main.dlgOpenFileList_Filter, u"lst"_s));
         if (file.isEmpty())
             return;
         UpdateInitialFolders(QFileInfo(file).absolutePath());
         LoadFileList(file);
     });
     connect(act(u"actSaveFileList"), &QAction::triggered, this, [this] {
-        QFileDialog dlg(this, QString(), m_initialFolder, ListFileDialogFilter(m_strings.Main.dlgSaveFileList_Filter));
+        QFileDialog dlg(this, QString(), m_initialFolder,
+                        DialogFilter(m_strings.Main.dlgSaveFileList_Filter, u"lst"_s));
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setDefaultSuffix(u"lst"_s);
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())

@@ -673,7 +673,8 @@ void TFormMain::connectSettingsControls()
         InitControls();
     });
     connect(actions[u"actSaveProfile"_s], &QAction::triggered, this, [this] {
-        QFileDialog dlg(this, QString(), m_params.ProfilesDir, m_strings.Main.dlgSaveProfile_Filter + u" (*.ini)"_s);
+        QFileDialog dlg(this, QString(), m_params.ProfilesDir,
+                        DialogFilter(m_strings.Main.dlgSaveProfile_Filter, u"ini"_s));
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setDefaultSuffix(u"ini"_s);
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
@@ -682,7 +683,7 @@ void TFormMain::connectSettingsControls()
     });
     connect(actions[u"actLoadProfile"_s], &QAction::triggered, this, [this] {
         const QString file = QFileDialog::getOpenFileName(this, QString(), m_params.ProfilesDir,
-                                                          m_strings.Main.dlgOpenProfile_Filter + u" (*.ini)"_s);
+                                                          DialogFilter(m_strings.Main.dlgOpenProfile_Filter, u"ini"_s));
         if (!file.isEmpty())
             LoadProfileFile(file);
     });

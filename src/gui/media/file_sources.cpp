@@ -44,12 +44,12 @@ QString SupportedFilesPattern()
     return parts.join(u';');
 }
 
-QString ListFileDialogFilter(const QString &text)
+QString DialogFilter(const QString &text, const QString &extension)
 {
     QString shown = text.trimmed();
     static const QRegularExpression patternGroup(u"\\s*\\([^()]*\\*[^()]*\\)$"_s);
     shown.remove(patternGroup);
-    return QString(shown + u" (*.lst *.LST)"_s).trimmed();
+    return QString(shown + u" (*."_s + extension.toLower() + u" *."_s + extension.toUpper() + u')').trimmed();
 }
 
 QStringList DroppedLocalPaths(const QMimeData *data)

@@ -13,9 +13,9 @@ bool IsSupportedFileExt(const QString &path);
 // "*.webm;*.avi;..." for the add-files dialog.
 QString SupportedFilesPattern();
 
-// The dialog filter of list files: the translated text with its own pattern group, if any, replaced,
-// so that "File list (*.LST)" shows once and finds the files in either case.
-QString ListFileDialogFilter(const QString &text);
+// A file dialog's filter for one extension: the translated text with its own pattern group, if any,
+// replaced, so that "File list (*.LST)" shows once and finds "lst" files in either case.
+QString DialogFilter(const QString &text, const QString &extension);
 
 // The local files and folders of a drop from the desktop (other addresses are not ours to add).
 QStringList DroppedLocalPaths(const QMimeData *data);
