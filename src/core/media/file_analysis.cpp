@@ -114,7 +114,14 @@ void fillAudio(const MediaInfoGetter &get, int i, TVideoFileInfo &vfi)
         a.Codec += u" ("_s + hint + u")"_s;
 
     a.DurationMs = 0;
-    if (const auto n = TryStrToInt(value("Duration"))) {
+    // Matroska durations come with a fraction ("2003.000000"); dropping them would leave the playing
+    // time of every such file empty.
+    std::optional<int> durationMs = TryStrToInt(value("Duration"));
+    if (!durationMs) {
+        if (const auto d = TryStrToFloat(value("Duration")); d && *d >= 0 && *d <= std::numeric_limits<int>::max())
+            durationMs = int(RoundHalfEven(*d));
+    }
+    if (const auto n = durationMs) {
         a.DurationMs = *n;
         // Without FFmpeg's container line the playing time comes from the first audio stream.
         if (vfi.Duration <= 0) {

@@ -264,6 +264,13 @@ void TestMediaInfoRules::audioDurationAndChannels()
     known.DurationStr = u"00:00:02.00"_s;
     FillFromMediaInfo(mi.getter(), known);
     QCOMPARE(known.DurationStr, u"00:00:02.00"_s);
+
+    // Matroska writes the duration with a fraction.
+    mi.set(2, 0, u"Duration"_s, u"2003.500000"_s);
+    TVideoFileInfo mkv;
+    FillFromMediaInfo(mi.getter(), mkv);
+    QCOMPARE(mkv.AudioStreams[0].DurationMs, 2004);
+    QCOMPARE(mkv.DurationStr, u"00:00:02.004"_s);
 }
 
 void TestMediaInfoRules::streamSizeString_data()
