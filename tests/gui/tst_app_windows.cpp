@@ -1,11 +1,24 @@
-// The program's windows wired together: each main-window action reaches its window.
+// The program's windows wired together: each main-window action reaches its window, and a language
+// chosen in the options window reaches every window.
+#include "core/conversion/error_log.h"
+#include "core/localization/lang_ini_list.h"
 #include "gui/app/app_windows.h"
+#include "gui/conversion/form_cmd_line.h"
+#include "gui/conversion/form_errors.h"
+#include "gui/conversion/form_progress.h"
+#include "gui/media/file_list_view.h"
 #include "gui/media/form_file_info.h"
 #include "gui/windows/form_about.h"
+#include "gui/windows/form_check_update.h"
 #include "gui/windows/form_options.h"
+#include "gui/windows/form_tools_info.h"
 #include "support/test_media.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -52,6 +65,121 @@ private Q_SLOTS:
         w.action(u"actStayOnTop"_s)->trigger();
         QVERIFY(options->windowFlags() & Qt::WindowStaysOnTopHint);
         QVERIFY(info->windowFlags() & Qt::WindowStaysOnTopHint);
+        w.close();
+    }
+
+    // German from the options window and back to English: every window shows the strings of the
+    // language in use, and what the user had chosen or opened stays.
+    void languageSwitchReachesEveryWindow()
+    {
+        QTemporaryDir tmp;
+        QDir().mkpath(tmp.filePath(u"lang"_s));
+        const QDir shipped(QStringLiteral(HALVEX_SOURCE_DIR "/lang"));
+        for (const QString &f : shipped.entryList({u"*.ini"_s}, QDir::Files))
+            QVERIFY(QFile::copy(shipped.filePath(f), tmp.filePath(u"lang/"_s + f)));
+        const QString clip = tmp.filePath(u"clip.mkv"_s);
+        QVERIFY(testsupport::makeMedia(clip));
+        TFormMainOptions o;
+        o.AppDir = tmp.path();
+        o.Arguments = {clip};
+        o.SaveOnClose = false;
+        TAppWindows windows(o);
+        TFormMain &w = windows.main();
+        w.show();
+        auto *progress = w.findChild<TFormProgress *>();
+        auto *errors = w.findChild<TFormErrors *>();
+        auto *cmdLine = w.findChild<TFormCmdLine *>();
+        auto *info = w.findChild<TFormFileInfo *>();
+        auto *options = w.findChild<TFormOptions *>();
+        auto *checkUpdate = w.findChild<TFormCheckUpdate *>();
+        auto *tools = w.findChild<TFormToolsInfo *>();
+        auto *about = w.findChild<TFormAbout *>();
+        QVERIFY(progress && errors && cmdLine && info && options && checkUpdate && tools && about);
+
+        // Choices in the windows, and the two windows that follow the selected file open on it.
+        w.findChild<TFileListView *>()->selectRow(0);
+        auto *outputExists = w.findChild<QComboBox *>(u"cbOutputExists"_s);
+        outputExists->setCurrentIndex(2);
+        progress->findChild<QCheckBox *>(u"chHideEncoderOutput"_s)->setChecked(true);
+        progress->findChild<QCheckBox *>(u"chCloseAfterConversion"_s)->setChecked(false);
+        errors->setErrorCount(2);
+        QSignalSpy filled(info, &TFormFileInfo::filled);
+        w.action(u"actShowHideFileInfo"_s)->trigger();
+        QVERIFY(filled.wait(20000));
+        QSignalSpy shown(cmdLine, &TFormCmdLine::textShown);
+        w.action(u"actShowCmdLine"_s)->trigger();
+        QVERIFY(shown.wait(20000));
+        const QString commandLine = cmdLine->memo()->toPlainText();
+        QVERIFY(commandLine.contains(clip));
+        w.action(u"actShowOptions"_s)->trigger();
+        auto *analysis = options->findChild<QComboBox *>(u"cbFileListFileAnalysis"_s);
+        analysis->setCurrentIndex(1);
+        Q_EMIT analysis->activated(1);
+
+        const QString fileCaption = u"   ::   clip.mkv   ::   "_s;
+        auto texts = [&] {
+            return QStringList{w.action(u"actConvert"_s)->text(),
+                               outputExists->currentText(),
+                               progress->windowTitle(),
+                               progress->findChild<QCheckBox *>(u"chHideEncoderOutput"_s)->text(),
+                               progress->findChild<QPushButton *>(u"btnAbort"_s)->text(),
+                               errors->windowTitle(),
+                               errors->findChild<QPushButton *>(u"btnClearLog"_s)->text(),
+                               cmdLine->windowTitle(),
+                               info->windowTitle().section(fileCaption, 0, 0),
+                               options->windowTitle(),
+                               analysis->currentText(),
+                               checkUpdate->windowTitle(),
+                               tools->windowTitle(),
+                               about->windowTitle()};
+        };
+        auto expected = [](const TAppStrings &s) {
+            return QStringList{s.Main.actConvert,
+                               s.Main.cbOutputExists_Skip,
+                               s.Progress.Caption,
+                               s.Progress.chHideEncoderOutput,
+                               s.Main.Close,
+                               ErrorLogCaption(s.Errors.Caption, 2),
+                               s.Errors.actClearLog,
+                               s.Main.CommandLineInfo,
+                               s.FileInfo.Caption,
+                               s.Options.Caption,
+                               s.Options.FileAnalysis_Quick,
+                               s.CheckUpdate.Caption,
+                               s.ToolsInfo.Caption,
+                               s.About.Caption};
+        };
+        const TAppStrings english;
+        TAppStrings german;
+        german.LoadFromFile(tmp.filePath(u"lang/German.ini"_s));
+        const QStringList englishTexts = expected(english);
+        const QStringList germanTexts = expected(german);
+        for (int i = 0; i < englishTexts.size(); ++i)
+            QVERIFY2(englishTexts.at(i) != germanTexts.at(i), qPrintable(englishTexts.at(i)));
+        QCOMPARE(texts(), englishTexts);
+
+        auto *language = options->findChild<QComboBox *>(u"cbLanguage"_s);
+        auto choose = [language](int entry) {
+            language->setCurrentIndex(entry);
+            Q_EMIT language->activated(entry);
+        };
+        auto choicesKept = [&] {
+            return w.selectedRow() == 0 && outputExists->currentIndex() == 2 && analysis->currentIndex() == 1 &&
+                   progress->hideEncoderOutput() && !progress->closeAfterConversion() &&
+                   info->windowTitle().contains(fileCaption) && info->fileName() == clip &&
+                   cmdLine->memo()->toPlainText() == commandLine;
+        };
+        const TLangIniListItem *germanItem = w.langIniList().GetItemByShortFileName(u"German.ini"_s);
+        QVERIFY(germanItem);
+        const int germanEntry = language->findText(germanItem->LangName_Native);
+        QVERIFY(germanEntry > 0);
+        choose(germanEntry);
+        QCOMPARE(texts(), germanTexts);
+        QVERIFY(choicesKept());
+
+        choose(0);
+        QCOMPARE(texts(), englishTexts);
+        QVERIFY(choicesKept());
         w.close();
     }
 };

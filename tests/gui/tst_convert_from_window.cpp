@@ -118,6 +118,8 @@ private Q_SLOTS:
     void abortAsksAboutPartialFile();
     void hiddenOutputAndPowerOff();
     void folderThatCannotBeMade();
+    void missingFFmpeg();
+    void closeAfterConversionKeepsMinimisedMainWindow();
     void batAndShellScript();
     void progressSettingsKeptOnClose();
     void screenshots();
@@ -262,6 +264,59 @@ void TestConvertFromWindow::folderThatCannotBeMade()
     QVERIFY(result.Stopped);
     QCOMPARE(fx.services.warnings, QStringList{u"Couldn't create directory \""_s + d + u"/file/sub\" !"_s});
     QVERIFY(fx.main->action(u"actConvert"_s)->isEnabled());
+}
+
+void TestConvertFromWindow::missingFFmpeg()
+{
+    const QString d = dir(u"notool"_s);
+    QVERIFY(QFile::copy(m_clip, d + u"/t.mp4"_s));
+    // No tool anywhere: a configured path that is not there, no tools folder, nothing on the search path.
+    const QByteArray path = qgetenv("PATH");
+    const QString emptyPath = dir(u"notool-path"_s);
+    qputenv("PATH", QFile::encodeName(emptyPath));
+    struct TRestorePath {
+        QByteArray path;
+        ~TRestorePath() { qputenv("PATH", path); }
+    } restore{path};
+    TFixture fx(m_tmp.filePath(u"app8"_s));
+    TAppParams &p = fx.main->appParams();
+    p.ffmpeg = d + u"/missing/ffmpeg"_s;
+    p.ToolsDir.clear();
+    p.Portable = false;
+    fx.add({d + u"/t.mp4"_s});
+
+    const TBatchResult result = fx.run([&] { fx.main->action(u"actConvert"_s)->trigger(); });
+    QVERIFY(result.Stopped);
+    QCOMPARE(fx.services.warnings.size(), 1);
+    const QString &message = fx.services.warnings.first();
+    QVERIFY2(message.startsWith(u"Could not find FFmpeg encoder!\n\n"_s), qPrintable(message));
+    QVERIFY2(message.contains(u"archive (Halvex.zip)"_s) && message.contains(u"version of Halvex from"_s),
+             qPrintable(message));
+    QVERIFY(!fx.conversion->formProgress()->isVisible());
+    QCOMPARE(fx.status(0), u"Ready"_s);
+    QVERIFY(fx.main->action(u"actConvert"_s)->isEnabled());
+}
+
+// "Close after conversion" hides the progress window; a main window that the user had minimised (from
+// maximised) is minimised and maximised as before.
+void TestConvertFromWindow::closeAfterConversionKeepsMinimisedMainWindow()
+{
+    const QString d = dir(u"minimised"_s);
+    QVERIFY(QFile::copy(m_clip, d + u"/m.mp4"_s));
+    TFixture fx(m_tmp.filePath(u"app9"_s));
+    fx.add({d + u"/m.mp4"_s});
+    QVERIFY(fx.conversion->formProgress()->closeAfterConversion());
+    fx.main->setWindowState(Qt::WindowMaximized | Qt::WindowMinimized);
+    bool progressShown = false;
+    connect(&fx.conversion->engine(), &TBatchEngine::rowStatus, fx.main.get(),
+            [&] { progressShown |= fx.conversion->formProgress()->isVisible(); });
+
+    const TBatchResult result = fx.run([&] { fx.conversion->actConvertExecute(); });
+    QCOMPARE(result.Converted, 1);
+    QVERIFY(progressShown);
+    QVERIFY(!fx.conversion->formProgress()->isVisible());
+    QVERIFY(fx.main->isVisible());
+    QCOMPARE(fx.main->windowState(), Qt::WindowMaximized | Qt::WindowMinimized);
 }
 
 void TestConvertFromWindow::batAndShellScript()

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -23,6 +24,7 @@ private Q_SLOTS:
     void abortAndClose();
     void settingsFromFile();
     void captionsFollowBatchState();
+    void statusLineFitsTheWindow();
 
 private:
     TAppParams m_params;
@@ -126,6 +128,31 @@ void TestFormProgress::captionsFollowBatchState()
 
     w.setProgressBarVisible(false);
     QVERIFY(w.findChild<QLabel *>(u"lblProgress"_s)->isHidden());
+}
+
+// The longest line a run shows (two passes, every part filled) at the window's own width: all of it is
+// inside the label, none cut off at the right edge.
+void TestFormProgress::statusLineFitsTheWindow()
+{
+    TFormProgress w(m_params, m_strings);
+    w.resize(774, 550);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.setStatusMarkup(u"Converting file: <b>12</b> / <b>140</b>  <font bgcolor=\"#D63D16\" color=\"#FAD3C9\"><b>  "
+                      u"pass 2  </b></font>     ::    Speed:  <b><font bgcolor=\"#496954\" color=\"#E0EBE0\">  "
+                      u"12.3x  </font></b>  (1234 frames/sec)    ::    Frame: 123456 / ~234567    ::    "
+                      u"<b>1,234.56 MB</b>"_s);
+    auto *status = w.findChild<QLabel *>(u"lblStatus"_s);
+    QCOMPARE(w.width(), 774); // the line does not widen the window
+    QTRY_VERIFY(status->geometry().right() < w.width());
+    QTextDocument doc;
+    doc.setDocumentMargin(0);
+    doc.setDefaultFont(status->font());
+    doc.setHtml(status->text());
+    doc.setTextWidth(status->contentsRect().width());
+    QVERIFY(status->wordWrap());
+    QVERIFY2(doc.size().height() <= status->contentsRect().height(),
+             qPrintable(u"%1 > %2"_s.arg(doc.size().height()).arg(status->contentsRect().height())));
 }
 
 QTEST_MAIN(TestFormProgress)

@@ -3,6 +3,8 @@
 #include "core/media/file_analysis.h"
 #include "gui/conversion/conversion_controller.h"
 #include "gui/conversion/form_cmd_line.h"
+#include "gui/conversion/form_errors.h"
+#include "gui/conversion/form_progress.h"
 #include "gui/media/file_list_view.h"
 #include "gui/media/form_file_info.h"
 #include "gui/windows/form_about.h"
@@ -59,15 +61,18 @@ TAppWindows::TAppWindows(const TFormMainOptions &options)
     });
     QObject::connect(m_options, &TFormOptions::gridLayoutChanged, &w, &TFormMain::applyGridLayout);
     QObject::connect(m_options, &TFormOptions::defaultVideoCodecChanged, &w, &TFormMain::setDefaultVideoCodec);
+    // The options window has applied the new strings to itself; the others follow in a fixed order.
     QObject::connect(m_options, &TFormOptions::languageChanged, &w, [this] {
+        const TAppStrings &strings = m_main->strings();
         m_main->SetLang();
         m_main->CalcFooter();
-        m_about->SetLang(m_main->strings());
+        m_conversion->formProgress()->SetLang();
+        m_about->SetLang(strings);
+        m_conversion->formErrors()->SetLang();
         m_fileInfo->SetLang();
         m_cmdLine->SetLang();
-        m_toolsInfo->SetLang(m_main->strings());
-        m_checkUpdate->SetLang(m_main->strings());
-        Q_EMIT m_main->languageChanged(); // the windows built elsewhere (progress, errors)
+        m_toolsInfo->SetLang(strings);
+        m_checkUpdate->SetLang(strings);
     });
     // A column shown or hidden from the main window shows in the open options window at once.
     for (QAction *a : std::as_const(w.actions)) {

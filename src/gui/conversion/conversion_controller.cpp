@@ -3,6 +3,7 @@
 #include "core/persistence/settings_file.h"
 #include "core/settings/conversion_settings.h"
 #include "gui/app/form_main.h"
+#include "gui/conversion/fixed_texts.h"
 #include "gui/conversion/form_errors.h"
 #include "gui/conversion/form_progress.h"
 #include "gui/conversion/gui_helpers.h"
@@ -35,7 +36,6 @@ TConversionController::TConversionController(TFormMain &main, bool saveProgressS
     : QObject(&main)
     , m_main(main)
     , m_services(&TUiServices::standard())
-    , m_saveProgressSettings(saveProgressSettings)
 {
     TAppParams &params = main.appParams();
     const TAppStrings &strings = main.strings();
@@ -50,7 +50,6 @@ TConversionController::TConversionController(TFormMain &main, bool saveProgressS
     connect(&main, &TFormMain::saveBatRequested, this, &TConversionController::actSaveBATExecute);
     connect(&main, &TFormMain::showProgressWindowRequested, this, &TConversionController::actShowProgressWindow);
     connect(&main, &TFormMain::showHideFormErrorsRequested, this, &TConversionController::actShowHideFormErrors);
-    connect(&main, &TFormMain::languageChanged, this, &TConversionController::setLang);
 
     TBatchEngine *e = m_engine;
     connect(e, &TBatchEngine::busyChanged, this, &TConversionController::onBusyChanged);
@@ -83,7 +82,8 @@ TConversionController::TConversionController(TFormMain &main, bool saveProgressS
     connect(m_progress, &TFormProgress::hideEncoderOutputChanged, e, &TBatchEngine::setHideEncoderOutput);
 
     addShellScriptAction();
-    main.installEventFilter(this);
+    if (saveProgressSettings)
+        resaveSettingsWithProgressOnMainClose();
 }
 
 TConversionController::~TConversionController() = default;
@@ -101,7 +101,7 @@ void TConversionController::setAnalyser(const TAnalyser &analyser)
 
 void TConversionController::addShellScriptAction()
 {
-    m_actSaveShellScript = new QAction(u"Save shell script..."_s, &m_main);
+    m_actSaveShellScript = new QAction(FixedTexts::SaveShellScript(), &m_main);
     m_actSaveShellScript->setObjectName(u"actSaveShellScript"_s);
     connect(m_actSaveShellScript, &QAction::triggered, this, &TConversionController::actSaveShellScriptExecute);
     // In the main window's action list, so that the batch disables and enables it with the others.
@@ -183,7 +183,8 @@ void TConversionController::actSaveBATExecute()
 
 void TConversionController::actSaveShellScriptExecute()
 {
-    QString name = m_services->saveFileName(&m_main, m_main.initialFolder(), QString(), u"Shell scripts (*.sh)"_s);
+    QString name =
+        m_services->saveFileName(&m_main, m_main.initialFolder(), QString(), FixedTexts::ShellScriptsFilter());
     if (name.isEmpty())
         return;
     if (QFileInfo(name).suffix().isEmpty())
@@ -234,11 +235,28 @@ void TConversionController::onRowDone(int row, const QString &status, bool ok)
 void TConversionController::onFinished(const TBatchResult &result)
 {
     if (m_progress->closeAfterConversion())
-        m_progress->hide();
+        hideProgressAfterConversion();
     Q_EMIT batchFinished(result);
 }
 
-void TConversionController::setLang()
+void TConversionController::hideProgressAfterConversion()
+{
+    m_progress->hide();
+    if (!m_main.isMinimized())
+        return;
+    // A window hidden while its owner is minimised can linger in the task list; the owner is brought back
+    // for the moment of hiding and then minimised again, as the user left it (maximised stays maximised).
+    m_main.setWindowState(m_main.windowState() & ~Qt::WindowMinimized);
+    m_progress->hide();
+    m_main.setWindowState(m_main.windowState() | Qt::WindowMinimized);
+}
+
+TProgressSettings TConversionController::progressSettings() const
+{
+    return m_progress->progressSettings();
+}
+
+void TConversionController::SetLang()
 {
     m_progress->SetLang();
     m_errors->SetLang();
@@ -269,26 +287,33 @@ void TConversionController::AfterConversion(TAfterConversion choice)
     QTimer::singleShot(0, &m_main, &QWidget::close);
 }
 
-bool TConversionController::eventFilter(QObject *watched, QEvent *event)
+void TConversionController::resaveSettingsWithProgressOnMainClose()
 {
-    if (watched == &m_main) {
-        // The main window writes the settings file while it closes and hides right after; the progress
-        // window's section is written into that file then.
-        if (event->type() == QEvent::Close)
-            m_mainClosing = true;
-        else if (event->type() == QEvent::Hide && m_mainClosing) {
-            m_mainClosing = false;
-            saveProgressSettings();
+    // The main window writes the settings file while it closes and hides right after; the file is written
+    // again then, with the progress window's section.
+    class TMainCloseWatcher final : public QObject
+    {
+    public:
+        explicit TMainCloseWatcher(TConversionController &c)
+            : QObject(&c)
+            , m_c(c)
+        {}
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (watched == &m_c.m_main && event->type() == QEvent::Close) {
+                m_closing = true;
+            } else if (watched == &m_c.m_main && event->type() == QEvent::Hide && m_closing) {
+                m_closing = false;
+                TMainSettings ms = m_c.m_main.mainSettings();
+                ms.Progress = m_c.progressSettings();
+                SaveSettingsToIni(ms, m_c.m_main.appParams());
+            }
+            return QObject::eventFilter(watched, event);
         }
-    }
-    return QObject::eventFilter(watched, event);
-}
 
-void TConversionController::saveProgressSettings()
-{
-    if (!m_saveProgressSettings)
-        return;
-    TMainSettings ms = m_main.mainSettings();
-    ms.Progress = m_progress->progressSettings();
-    SaveSettingsToIni(ms, m_main.appParams());
+    private:
+        TConversionController &m_c;
+        bool m_closing = false;
+    };
+    m_main.installEventFilter(new TMainCloseWatcher(*this));
 }

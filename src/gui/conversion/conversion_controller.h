@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/conversion/batch_engine.h"
+#include "core/persistence/settings_file.h"
 
 #include <QObject>
 #include <QPointer>
@@ -21,7 +22,8 @@ public:
     using TAnalyser = std::function<bool(const QString &file, TVideoFileInfo &vfi, TAppParams &p)>;
 
     // Creates the progress and error-log windows (hidden) and connects them to the main window's hooks.
-    // With `saveProgressSettings` the progress window's settings are written when the main window closes.
+    // With `saveProgressSettings` the settings file is written again, with the progress window's section,
+    // after the main window has written it on closing.
     explicit TConversionController(TFormMain &main, bool saveProgressSettings = true);
     ~TConversionController() override;
 
@@ -33,6 +35,10 @@ public:
     TFormProgress *formProgress() const { return m_progress; }
     TFormErrors *formErrors() const { return m_errors; }
     QAction *saveShellScriptAction() const { return m_actSaveShellScript; }
+    // The progress window's section of the settings file (check boxes and size).
+    TProgressSettings progressSettings() const;
+    // The progress and error-log windows take the current strings.
+    void SetLang();
 
     // "Convert checked files".
     void actConvertExecute();
@@ -53,9 +59,6 @@ public:
 Q_SIGNALS:
     void batchFinished(const TBatchResult &result);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     TBatchOptions batchOptions() const;
     void startBatch(const TBatchOptions &options);
@@ -63,9 +66,9 @@ private:
     void onRowStatus(int row, const QString &status);
     void onRowDone(int row, const QString &status, bool ok);
     void onFinished(const TBatchResult &result);
-    void setLang();
+    void hideProgressAfterConversion();
     void addShellScriptAction();
-    void saveProgressSettings();
+    void resaveSettingsWithProgressOnMainClose();
 
     TFormMain &m_main;
     TUiServices *m_services;
@@ -75,6 +78,4 @@ private:
     QAction *m_actSaveShellScript = nullptr;
     QList<quint64> m_rowIds;   // the list's rows at the start of the batch, by id
     bool m_scriptMode = false; // the running batch writes a script: the list is left alone
-    bool m_saveProgressSettings = true;
-    bool m_mainClosing = false;
 };

@@ -1,6 +1,7 @@
 #include "gui/conversion/form_errors.h"
 
 #include "gui/conversion/error_log_highlighter.h"
+#include "gui/conversion/fixed_texts.h"
 #include "gui/conversion/gui_helpers.h"
 #include "gui/conversion/ui_services.h"
 
@@ -115,7 +116,7 @@ QString TFormErrors::logFilter() const
 
 QString TFormErrors::htmlFilter() const
 {
-    return u"HTML file (*.html)"_s;
+    return FixedTexts::HtmlFileFilter();
 }
 
 QString TFormErrors::saveLog(const QString &chosen, bool asHtml)

@@ -75,6 +75,12 @@ TFormProgress::TFormProgress(TAppParams &params, const TAppStrings &strings, QWi
         l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         l->setTextInteractionFlags(Qt::TextSelectableByMouse);
     }
+    // The status line of a two-pass run is longer than the window is wide: it breaks between its parts
+    // (the boxes keep their blanks), and two lines are kept for it so that the window does not jump
+    // whenever the line grows past the edge.
+    lblStatus->setWordWrap(true);
+    lblStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblStatusTitle->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     chHideEncoderOutput = new QCheckBox(this);
     chHideEncoderOutput->setObjectName(u"chHideEncoderOutput"_s);
@@ -154,6 +160,11 @@ void TFormProgress::PrepareControls()
 {
     me->clear();
     me->setFont(MonospaceQFont(m_params.MonospaceFont));
+    {
+        QFont bold = lblStatus->font();
+        bold.setBold(true);
+        lblStatus->setMinimumHeight(2 * QFontMetrics(bold).lineSpacing());
+    }
     pbFile->setValue(0);
     lblStatus->clear();
     lblOutputFile->clear();

@@ -381,8 +381,8 @@ void TFormFileInfo::SetLang()
     apply(kGeneralCaptions);
     apply(kVideoCaptions);
     apply(kAudioCaptions);
-    if (!isVisible() || m_fileName.isEmpty())
-        setWindowTitle(s.Caption);
+    // A shown file keeps its name and size in the caption.
+    setWindowTitle(isVisible() && !m_fileName.isEmpty() ? s.Caption + m_captionFile : s.Caption);
     gbGeneralInfo->setTitle(s.gbGeneralInfo);
     gbVideoStream->setTitle(s.gbVideoStream);
     gbAudioStream->setTitle(s.gbAudioStream);
@@ -512,8 +512,9 @@ void TFormFileInfo::ShowFile(const QString &fileName, int audioStreamNo, int vid
             m_fileName = fileName;
             m_vfi = vfi;
             const qint64 size = vfi.FileSize > 0 ? vfi.FileSize : QFileInfo(fileName).size();
-            setWindowTitle(m_strings.FileInfo.Caption + u"   ::   "_s + QFileInfo(fileName).fileName() + u"   ::   "_s +
-                           FileSizeToStr(size, u" bytes"_s));
+            m_captionFile =
+                u"   ::   "_s + QFileInfo(fileName).fileName() + u"   ::   "_s + FileSizeToStr(size, u" bytes"_s);
+            setWindowTitle(m_strings.FileInfo.Caption + m_captionFile);
             UpdateList(vfi, audioStreamNo, videoStreamNo);
             Q_EMIT filled();
         });

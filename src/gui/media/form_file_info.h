@@ -72,6 +72,7 @@ private:
     TUiServices *m_services;
     TAnalyser m_analyser;
     QString m_fileName;
+    QString m_captionFile; // "   ::   name   ::   size" after the caption of a shown file
     TVideoFileInfo m_vfi;
     quint64 m_request = 0;
     bool m_filling = false; // the stream lists are being filled: their change events do nothing
