@@ -9,7 +9,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -24,6 +26,7 @@ private Q_SLOTS:
     void abortAndClose();
     void settingsFromFile();
     void captionsFollowBatchState();
+    void statusLineFitsTheWindow_data();
     void statusLineFitsTheWindow();
 
 private:
@@ -130,12 +133,20 @@ void TestFormProgress::captionsFollowBatchState()
     QVERIFY(w.findChild<QLabel *>(u"lblProgress"_s)->isHidden());
 }
 
-// The longest line a run shows (two passes, every part filled) at the window's own width: all of it is
-// inside the label, none cut off at the right edge.
+// The longest line a run shows (two passes, every part filled) from the window's own width down to its
+// minimum: all of it is inside the label, none cut off at the right edge, and it breaks between its parts only.
+void TestFormProgress::statusLineFitsTheWindow_data()
+{
+    QTest::addColumn<int>("width");
+    for (int width : {774, 740, 700, 660, 630, 600})
+        QTest::addRow("%d", width) << width;
+}
+
 void TestFormProgress::statusLineFitsTheWindow()
 {
+    QFETCH(int, width);
     TFormProgress w(m_params, m_strings);
-    w.resize(774, 550);
+    w.resize(width, 550);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.setStatusMarkup(u"Converting file: <b>12</b> / <b>140</b>  <font bgcolor=\"#D63D16\" color=\"#FAD3C9\"><b>  "
@@ -143,7 +154,7 @@ void TestFormProgress::statusLineFitsTheWindow()
                       u"12.3x  </font></b>  (1234 frames/sec)    ::    Frame: 123456 / ~234567    ::    "
                       u"<b>1,234.56 MB</b>"_s);
     auto *status = w.findChild<QLabel *>(u"lblStatus"_s);
-    QCOMPARE(w.width(), 774); // the line does not widen the window
+    QCOMPARE(w.width(), width); // the line does not widen the window
     QTRY_VERIFY(status->geometry().right() < w.width());
     QTextDocument doc;
     doc.setDocumentMargin(0);
@@ -153,6 +164,20 @@ void TestFormProgress::statusLineFitsTheWindow()
     QVERIFY(status->wordWrap());
     QVERIFY2(doc.size().height() <= status->contentsRect().height(),
              qPrintable(u"%1 > %2"_s.arg(doc.size().height()).arg(status->contentsRect().height())));
+    const QTextLayout *layout = doc.firstBlock().layout();
+    QVERIFY(layout->lineCount() > 1);
+    const QString text = doc.firstBlock().text();
+    qsizetype from = 0;
+    const QStringList parts = text.split(u"::"_s);
+    for (const QString &raw : parts) {
+        const QString part = raw.trimmed();
+        const qsizetype start = text.indexOf(part, from);
+        const qsizetype end = start + part.size() - 1;
+        from = end;
+        QVERIFY2(layout->lineForTextPosition(int(start)).lineNumber() ==
+                     layout->lineForTextPosition(int(end)).lineNumber(),
+                 qPrintable(part));
+    }
 }
 
 QTEST_MAIN(TestFormProgress)

@@ -49,6 +49,26 @@ QString LabelMarkupToRichText(const QString &markup)
     return out;
 }
 
+QString StatusMarkupInParts(const QString &markup)
+{
+    // Only the separators between the parts are places to break: "2.50 MB" or "Frame: 12 / ~300" split
+    // over two lines reads as two things.
+    static const QString separator = u"    ::    "_s;
+    QStringList parts = markup.split(separator);
+    for (QString &part : parts) {
+        bool inTag = false;
+        for (QChar &c : part) {
+            if (c == u'<')
+                inTag = true;
+            else if (c == u'>')
+                inTag = false;
+            else if (c == u' ' && !inTag)
+                c = QChar(QChar::Nbsp);
+        }
+    }
+    return parts.join(separator);
+}
+
 TFormProgress::TFormProgress(TAppParams &params, const TAppStrings &strings, QWidget *parent)
     : QWidget(parent, Qt::Window)
     , m_params(params)
@@ -231,7 +251,7 @@ bool TFormProgress::closeAfterConversion() const
 
 void TFormProgress::setStatusMarkup(const QString &markup)
 {
-    lblStatus->setText(LabelMarkupToRichText(markup));
+    lblStatus->setText(LabelMarkupToRichText(StatusMarkupInParts(markup)));
 }
 
 void TFormProgress::setOutputMarkup(const QString &markup)

@@ -73,3 +73,5 @@ private:
 // The labels' markup in the form Qt's rich text renders: a font tag's "bgcolor" becomes a span with a
 // background colour (Qt's font tag knows only the text colour).
 QString LabelMarkupToRichText(const QString &markup);
+// The status line with its blanks made unbreakable except in the separators between its parts.
+QString StatusMarkupInParts(const QString &markup);
