@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -12,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -30,6 +30,48 @@ ConsoleRunner::~ConsoleRunner()
     releaseProcess();
 }
 
+namespace {
+QString runDirectory(const QString &workDir)
+{
+    QString dir = workDir;
+    if (dir.isEmpty())
+        dir = QCoreApplication::applicationDirPath();
+    if (dir.isEmpty())
+        dir = QDir::rootPath();
+    return dir;
+}
+
+// The child's output and error go to one pipe of our own; its read end does not block. Both ends close
+// on exec; the child's copies made by dup2 do not, so children started by other threads never hold this
+// pipe open. False (and the reason) when no pipe can be made.
+bool makeOutputPipe(int fds[2], QString *error)
+{
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        *error = QString::fromLocal8Bit(strerror(errno));
+        return false;
+    }
+    ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK); // the child's end stays blocking
+    return true;
+}
+
+void routeOutputToPipe(QProcess &process, int writeFd, const QString &workDir)
+{
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.setChildProcessModifier([writeFd] {
+        ::dup2(writeFd, STDOUT_FILENO);
+        ::dup2(writeFd, STDERR_FILENO);
+    });
+    process.setWorkingDirectory(runDirectory(workDir));
+}
+
+quint32 exitCodeOf(const QProcess &process)
+{
+    // A child killed by a signal reports the signal; 128 + signal as shells do.
+    return process.exitStatus() == QProcess::NormalExit ? quint32(process.exitCode())
+                                                        : quint32(128 + process.exitCode());
+}
+} // namespace
+
 bool ConsoleRunner::start(const QString &program, const QStringList &arguments, const QString &workDir)
 {
     if (m_running)
@@ -38,33 +80,19 @@ bool ConsoleRunner::start(const QString &program, const QStringList &arguments, 
     m_splitter.reset();
     m_running = true;
 
-    QString dir = workDir;
-    if (dir.isEmpty())
-        dir = QCoreApplication::applicationDirPath();
-    if (dir.isEmpty())
-        dir = QDir::rootPath();
-
     int fds[2] = {-1, -1};
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
+    QString error;
+    if (!makeOutputPipe(fds, &error)) {
         m_running = false;
-        const QString message = QString::fromLocal8Bit(strerror(errno));
-        QTimer::singleShot(0, this, [this, message] { Q_EMIT failedToStart(message); });
+        QTimer::singleShot(0, this, [this, error] { Q_EMIT failedToStart(error); });
         return true;
     }
-    // The child's copies are made without close-on-exec; the originals close on exec, so that children
-    // started by other threads never hold this pipe open.
     const int readFd = fds[0];
     const int writeFd = fds[1];
-    ::fcntl(readFd, F_SETFL, ::fcntl(readFd, F_GETFL) | O_NONBLOCK); // the child's end stays blocking
 
     auto *process = new QProcess(this);
     m_process = process;
-    process->setProcessChannelMode(QProcess::ForwardedChannels);
-    process->setChildProcessModifier([writeFd] {
-        ::dup2(writeFd, STDOUT_FILENO);
-        ::dup2(writeFd, STDERR_FILENO);
-    });
-    process->setWorkingDirectory(dir);
+    routeOutputToPipe(*process, writeFd, workDir);
     connect(process, &QProcess::finished, this, &ConsoleRunner::onProcessFinished);
     connect(process, &QProcess::errorOccurred, this, &ConsoleRunner::onErrorOccurred);
 
@@ -140,17 +168,16 @@ void ConsoleRunner::closeOutput()
     m_outputFd = -1;
 }
 
-void ConsoleRunner::onProcessFinished(int exitCode, QProcess::ExitStatus status)
+void ConsoleRunner::onProcessFinished()
 {
     if (!m_running)
         return;
     // Everything the child wrote is in the pipe now, at most a pipe buffer; what it started may keep
     // the pipe open (and writing), which must not hold up the end of the run.
     readOutput(64);
-    if (!m_running)
+    if (!m_running || !m_process)
         return;
-    // A child killed by a signal reports the signal; 128 + signal as shells do.
-    complete(status == QProcess::NormalExit ? quint32(exitCode) : quint32(128 + exitCode));
+    complete(exitCodeOf(*m_process));
 }
 
 void ConsoleRunner::onErrorOccurred(QProcess::ProcessError error)
@@ -252,26 +279,70 @@ bool TerminateApp(const QString &appPath)
 ConsoleRunResult runConsoleAndWait(const QString &program, const QStringList &arguments, const QString &workDir,
                                    const std::function<void(const QString &, bool)> &onText)
 {
+    // No event loop here: worker threads still run while the application object is being destroyed,
+    // and from then on no event reaches them; a run waiting for notifier events would never end.
     ConsoleRunResult result;
-    ConsoleRunner runner;
-    QEventLoop loop;
-    bool done = false;
-    QObject::connect(&runner, &ConsoleRunner::finished, &loop, [&](quint32 code) {
-        result.started = true;
-        result.exitCode = code;
-        done = true;
-        loop.quit();
-    });
-    QObject::connect(&runner, &ConsoleRunner::failedToStart, &loop, [&](const QString &message) {
-        result.error = message;
-        done = true;
-        loop.quit();
-    });
-    if (onText)
-        QObject::connect(&runner, &ConsoleRunner::consoleText, &loop, onText);
-    runner.start(program, arguments, workDir);
-    if (!done)
-        loop.exec();
-    result.output = runner.output();
+    int fds[2] = {-1, -1};
+    if (!makeOutputPipe(fds, &result.error))
+        return result;
+    const int readFd = fds[0];
+
+    ConsoleLineSplitter splitter;
+    auto handOver = [&](const ConsoleLineSplitter::Piece &piece) {
+        ConsoleLineSplitter::apply(result.output, piece);
+        if (onText)
+            onText(piece.text, piece.newEntry);
+    };
+    // Reads what is there, at most maxReads times; true once the output is closed.
+    auto drain = [&](int maxReads) {
+        char buffer[20481];
+        for (int reads = 0; reads < maxReads; ++reads) {
+            const ssize_t n = ::read(readFd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return false;
+            if (n <= 0)
+                return true;
+            for (const ConsoleLineSplitter::Piece &piece : splitter.feed(QByteArrayView(buffer, n)))
+                handOver(piece);
+        }
+        return false;
+    };
+
+    QProcess process;
+    routeOutputToPipe(process, fds[1], workDir);
+    process.start(program, arguments, QIODevice::ReadWrite);
+    ::close(fds[1]);
+    if (!process.waitForStarted(-1)) {
+        ::close(readFd);
+        result.error = process.errorString();
+        return result;
+    }
+    result.started = true;
+
+    auto ended = [&process] { return process.state() == QProcess::NotRunning || process.waitForFinished(0); };
+    bool outputClosed = false;
+    while (!outputClosed) {
+        pollfd wait{readFd, POLLIN, 0};
+        if (::poll(&wait, 1, 50) > 0)
+            outputClosed = drain(16);
+        if (!outputClosed && ended()) {
+            // What the child started may keep the pipe open; that must not hold up the end of the run.
+            drain(64);
+            break;
+        }
+    }
+    ::close(readFd);
+
+    if (!ended() && !process.waitForFinished(ConsoleRunner::ExitWaitMs)) {
+        // A child that outlived its output is not waited for, but it is not left behind either.
+        result.exitCode = ConsoleRunner::StillActiveExitCode;
+        process.kill();
+        process.waitForFinished(1000);
+    } else {
+        result.exitCode = exitCodeOf(process);
+    }
+    handOver(splitter.finish());
     return result;
 }

@@ -47,7 +47,7 @@ private:
     void readAvailable();
     void readOutput(int maxReads);
     void closeOutput();
-    void onProcessFinished(int exitCode, QProcess::ExitStatus status);
+    void onProcessFinished();
     void onErrorOccurred(QProcess::ProcessError error);
     void handOver(const ConsoleLineSplitter::Piece &piece);
     void complete(quint32 exitCode);
@@ -75,7 +75,7 @@ struct ConsoleRunResult {
     QStringList output;
 };
 
-// Runs a program to its end with ConsoleRunner in a local event loop. For worker threads and the
-// terminal program only: never call it on a GUI thread.
+// Runs a program to its end, blocking, with the same output rules and exit codes as ConsoleRunner.
+// For worker threads and the terminal program only: never call it on a GUI thread.
 ConsoleRunResult runConsoleAndWait(const QString &program, const QStringList &arguments, const QString &workDir = {},
                                    const std::function<void(const QString &, bool)> &onText = {});

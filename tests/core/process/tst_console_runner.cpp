@@ -29,6 +29,7 @@ private Q_SLOTS:
     void grandchildHoldingTheOutputDoesNotBlock();
     void terminateApp();
     void runAndWait();
+    void runAndWaitEndsWhileTheApplicationCloses();
 
 private:
     QString m_helper;
@@ -194,6 +195,20 @@ void TestConsoleRunner::terminateApp()
     QVERIFY(TerminateApp(m_helper));
     QVERIFY(finished.wait(10000));
     QCOMPARE(finished.first().first().value<quint32>(), quint32(128 + SIGKILL));
+}
+
+void TestConsoleRunner::runAndWaitEndsWhileTheApplicationCloses()
+{
+    // Once the application object is gone no event reaches a worker thread; a run that waited for
+    // events there would spin for ever and the program would never end.
+    QProcess program;
+    program.start(testsupport::helperProgram(u"run_at_exit"_s), {m_helper});
+    QVERIFY(program.waitForStarted(10000));
+    const bool ended = program.waitForFinished(60000);
+    if (!ended)
+        program.kill();
+    QVERIFY2(ended, "the program did not end while a worker thread ran a console program");
+    QCOMPARE(program.exitCode(), 0);
 }
 
 void TestConsoleRunner::runAndWait()
