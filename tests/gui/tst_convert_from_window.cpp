@@ -70,7 +70,7 @@ struct TFixture {
         o.SaveOnClose = saveOnClose;
         main = std::make_unique<TFormMain>(o);
         main->appParams().FileAnalysis = TFileAnalysis::faNone;
-        conversion = new TConversionController(*main, saveOnClose);
+        conversion = new TConversionController(*main);
         conversion->setServices(&services);
         TConversionSettings s = main->conversionSettings();
         s.Avi.VideoCodec = vcMpeg4; // the encoder every ffmpeg build has
@@ -116,6 +116,7 @@ private Q_SLOTS:
     void initTestCase();
     void batchWithOneFailure();
     void abortAsksAboutPartialFile();
+    void closingTheMainWindowAbortsFirst();
     void hiddenOutputAndPowerOff();
     void folderThatCannotBeMade();
     void missingFFmpeg();
@@ -221,6 +222,30 @@ void TestConvertFromWindow::abortAsksAboutPartialFile()
     QVERIFY(fx.services.questions.first().endsWith(output));
     QVERIFY(!QFile::exists(output));
     QCOMPARE(result.Errors, 0);
+}
+
+void TestConvertFromWindow::closingTheMainWindowAbortsFirst()
+{
+    // Closing the program during a batch must not leave a half-written file behind unasked.
+    const QString d = dir(u"closing"_s);
+    const QString input = d + u"/long.mp4"_s;
+    QVERIFY(testsupport::makeMedia(input, {u"-c:v"_s, u"mpeg4"_s, u"-c:a"_s, u"mp2"_s}, 240.0));
+    TFixture fx(m_tmp.filePath(u"app10"_s));
+    fx.add({input});
+    bool closed = false;
+    connect(&fx.conversion->engine(), &TBatchEngine::progressChanged, fx.main.get(), [&](int percent) {
+        if (percent > 0 && !closed) {
+            closed = true;
+            QVERIFY(!fx.main->close()); // refused while the batch runs
+            QVERIFY(fx.main->isVisible());
+        }
+    });
+    const TBatchResult result = fx.run([&] { fx.conversion->actConvertExecute(); });
+    QVERIFY(result.Aborted);
+    QCOMPARE(fx.status(0), u"Aborted"_s);
+    QCOMPARE(fx.services.questions.size(), 1);
+    QVERIFY(!QFile::exists(d + u"/long.avi"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(!fx.main->isVisible(), 10000); // and then it closes
 }
 
 void TestConvertFromWindow::hiddenOutputAndPowerOff()

@@ -405,6 +405,14 @@ void TFormMain::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
+    if (m_conversionInProgress) {
+        event->ignore();
+        if (!m_closeAfterConversion) {
+            m_closeAfterConversion = true;
+            Q_EMIT closeRequestedDuringConversion();
+        }
+        return;
+    }
     m_closed = true;
     setAcceptDrops(false);
     if (m_saveOnClose) {
@@ -417,6 +425,15 @@ void TFormMain::closeEvent(QCloseEvent *event)
     for (const auto &[w, hideWithMain] : std::as_const(m_secondaryWindows))
         if (w)
             w->close();
+}
+
+void TFormMain::setConversionInProgress(bool running)
+{
+    m_conversionInProgress = running;
+    if (!running && m_closeAfterConversion) {
+        m_closeAfterConversion = false;
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
 }
 
 void TFormMain::changeEvent(QEvent *event)

@@ -76,8 +76,15 @@ public:
     void applyGridLayout(const TGridLayout &layout);
     bool updatingControls() const { return m_updatingControls; }
     bool stayOnTop() const { return m_stayOnTop; }
-    void setConversionInProgress(bool running) { m_conversionInProgress = running; }
+    // A close asked for during a batch aborts it (closeRequestedDuringConversion) and happens once the
+    // batch has ended, so that the running file is never left half-written without a question.
+    void setConversionInProgress(bool running);
     bool conversionInProgress() const { return m_conversionInProgress; }
+    // Where the settings file's PROGRESS section comes from when the window writes it.
+    void setProgressSettingsSource(std::function<TProgressSettings()> source)
+    {
+        m_progressSettings = std::move(source);
+    }
 
     // Secondary windows follow the stay-on-top flag and are hidden with the main window.
     void registerSecondaryWindow(QWidget *window, bool hideWithMainWindow);
@@ -143,6 +150,8 @@ Q_SIGNALS:
     void languageChanged();
     // Adding and analysing files went idle.
     void filesAdded();
+    // The user closed the window while a batch runs: the batch is to be aborted.
+    void closeRequestedDuringConversion();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -208,6 +217,8 @@ private:
     bool m_allDisabled = false;
     bool m_saveOnClose = true;
     bool m_closed = false;
+    bool m_closeAfterConversion = false;
+    std::function<TProgressSettings()> m_progressSettings;
     bool m_refreshPending = false;
     QString m_initialFolder;
     QString m_addFilesFilter;

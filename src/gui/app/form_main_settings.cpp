@@ -920,6 +920,8 @@ TMainSettings TFormMain::mainSettings() const
     ms.ConversionSettingsExpanded = actions.value(u"actShowHideBottomPanel"_s)->isChecked();
     ms.DefaultVideoCodec = m_defaultVideoCodec;
     ms.OutputFormat = m_settings.OutputFormat;
+    if (m_progressSettings)
+        ms.Progress = m_progressSettings();
     return ms;
 }
 

@@ -32,7 +32,7 @@ template <typename E> E ListChoice(int index, int last)
 
 } // namespace
 
-TConversionController::TConversionController(TFormMain &main, bool saveProgressSettings)
+TConversionController::TConversionController(TFormMain &main)
     : QObject(&main)
     , m_main(main)
     , m_services(&TUiServices::standard())
@@ -81,9 +81,10 @@ TConversionController::TConversionController(TFormMain &main, bool saveProgressS
     connect(m_progress, &TFormProgress::abortRequested, e, &TBatchEngine::abort);
     connect(m_progress, &TFormProgress::hideEncoderOutputChanged, e, &TBatchEngine::setHideEncoderOutput);
 
+    connect(&main, &TFormMain::closeRequestedDuringConversion, e, &TBatchEngine::abort);
+    main.setProgressSettingsSource([this] { return progressSettings(); });
+
     addShellScriptAction();
-    if (saveProgressSettings)
-        resaveSettingsWithProgressOnMainClose();
 }
 
 TConversionController::~TConversionController() = default;
@@ -285,35 +286,4 @@ void TConversionController::AfterConversion(TAfterConversion choice)
         m_services->powerOff();
     // After the engine has finished its own clean-up.
     QTimer::singleShot(0, &m_main, &QWidget::close);
-}
-
-void TConversionController::resaveSettingsWithProgressOnMainClose()
-{
-    // The main window writes the settings file while it closes and hides right after; the file is written
-    // again then, with the progress window's section.
-    class TMainCloseWatcher final : public QObject
-    {
-    public:
-        explicit TMainCloseWatcher(TConversionController &c)
-            : QObject(&c)
-            , m_c(c)
-        {}
-        bool eventFilter(QObject *watched, QEvent *event) override
-        {
-            if (watched == &m_c.m_main && event->type() == QEvent::Close) {
-                m_closing = true;
-            } else if (watched == &m_c.m_main && event->type() == QEvent::Hide && m_closing) {
-                m_closing = false;
-                TMainSettings ms = m_c.m_main.mainSettings();
-                ms.Progress = m_c.progressSettings();
-                SaveSettingsToIni(ms, m_c.m_main.appParams());
-            }
-            return QObject::eventFilter(watched, event);
-        }
-
-    private:
-        TConversionController &m_c;
-        bool m_closing = false;
-    };
-    m_main.installEventFilter(new TMainCloseWatcher(*this));
 }

@@ -22,9 +22,7 @@ public:
     using TAnalyser = std::function<bool(const QString &file, TVideoFileInfo &vfi, TAppParams &p)>;
 
     // Creates the progress and error-log windows (hidden) and connects them to the main window's hooks.
-    // With `saveProgressSettings` the settings file is written again, with the progress window's section,
-    // after the main window has written it on closing.
-    explicit TConversionController(TFormMain &main, bool saveProgressSettings = true);
+    explicit TConversionController(TFormMain &main);
     ~TConversionController() override;
 
     void setServices(TUiServices *services);
@@ -68,7 +66,6 @@ private:
     void onFinished(const TBatchResult &result);
     void hideProgressAfterConversion();
     void addShellScriptAction();
-    void resaveSettingsWithProgressOnMainClose();
 
     TFormMain &m_main;
     TUiServices *m_services;
