@@ -45,11 +45,7 @@ TFormCmdLine::TFormCmdLine(TAppParams &params, const TAppStrings &strings, QWidg
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(me);
 
-    auto *actEsc = new QAction(this);
-    actEsc->setObjectName(u"actEsc"_s);
-    actEsc->setShortcut(QKeySequence(Qt::Key_Escape));
-    actEsc->setShortcutContext(Qt::WindowShortcut);
-    addAction(actEsc);
+    QAction *actEsc = AddWindowAction(this, u"actEsc"_s, QKeySequence(Qt::Key_Escape));
     connect(actEsc, &QAction::triggered, this, &QWidget::close);
 
     setMinimumSize(500, 150);

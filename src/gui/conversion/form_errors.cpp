@@ -35,20 +35,10 @@ TFormErrors::TFormErrors(TErrorLog &log, const TAppParams &params, const TAppStr
     me->setPalette(pal);
     new TErrorLogHighlighter(me->document());
 
-    auto makeAction = [this](const QString &name, const QKeySequence &key = {}) {
-        auto *a = new QAction(this);
-        a->setObjectName(name);
-        if (!key.isEmpty()) {
-            a->setShortcut(key);
-            a->setShortcutContext(Qt::WindowShortcut);
-        }
-        addAction(a);
-        return a;
-    };
-    actClearLog = makeAction(u"actClearLog"_s);
-    actSaveLog = makeAction(u"actSaveLog"_s);
-    actClose = makeAction(u"actClose"_s);
-    actEsc = makeAction(u"actEsc"_s, QKeySequence(Qt::Key_Escape));
+    actClearLog = AddWindowAction(this, u"actClearLog"_s);
+    actSaveLog = AddWindowAction(this, u"actSaveLog"_s);
+    actClose = AddWindowAction(this, u"actClose"_s);
+    actEsc = AddWindowAction(this, u"actEsc"_s, QKeySequence(Qt::Key_Escape));
     connect(actClearLog, &QAction::triggered, this, &TFormErrors::actClearLogExecute);
     connect(actSaveLog, &QAction::triggered, this, &TFormErrors::actSaveLogExecute);
     connect(actClose, &QAction::triggered, this, &QWidget::close);

@@ -130,11 +130,7 @@ TFormProgress::TFormProgress(TAppParams &params, const TAppStrings &strings, QWi
     addAction(actAbort);
     connect(actAbort, &QAction::triggered, this, &TFormProgress::actAbortExecute);
     connect(btnAbort, &QPushButton::clicked, actAbort, &QAction::trigger);
-    actF8 = new QAction(this);
-    actF8->setObjectName(u"actF8"_s);
-    actF8->setShortcut(QKeySequence(Qt::Key_F8));
-    actF8->setShortcutContext(Qt::WindowShortcut);
-    addAction(actF8);
+    actF8 = AddWindowAction(this, u"actF8"_s, QKeySequence(Qt::Key_F8));
     connect(actF8, &QAction::triggered, this, [this] {
         if (!m_inProgress)
             close();

@@ -1,6 +1,8 @@
 #include "gui/conversion/gui_helpers.h"
 
+#include <QAction>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QScreen>
 #include <QWidget>
 
@@ -18,6 +20,22 @@ void CenterOverOwner(QWidget *window)
 QColor WindowsColor(quint32 value)
 {
     return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+}
+
+QAction *AddWindowAction(QWidget *window, const QString &name, const QKeySequence &key)
+{
+    QAction *a = AddWindowAction(window, name);
+    a->setShortcut(key);
+    a->setShortcutContext(Qt::WindowShortcut);
+    return a;
+}
+
+QAction *AddWindowAction(QWidget *window, const QString &name)
+{
+    auto *a = new QAction(window);
+    a->setObjectName(name);
+    window->addAction(a);
+    return a;
 }
 
 QFont MonospaceQFont(const TFontParams &font)

@@ -12,6 +12,8 @@
 
 #include <utility>
 
+class QAction;
+class QKeySequence;
 class QWidget;
 
 // Runs `work` in the thread pool and hands its result to `done` on `context`'s thread. When `context`
@@ -32,6 +34,10 @@ void CenterOverOwner(QWidget *window);
 
 // A Windows colour value (0x00BBGGRR) as a QColor.
 QColor WindowsColor(quint32 value);
+
+// An action of `window` named `name` (its objectName), with a key that works anywhere in that window.
+QAction *AddWindowAction(QWidget *window, const QString &name, const QKeySequence &key);
+QAction *AddWindowAction(QWidget *window, const QString &name);
 
 // The monospace font of the application parameters.
 QFont MonospaceQFont(const TFontParams &font);

@@ -322,20 +322,10 @@ void TFormFileInfo::createControls()
     ng->setItemDelegate(new TStreamDetailsDelegate(ng));
     dataLayout->addWidget(ng);
 
-    auto makeAction = [this](const QString &name, const QKeySequence &key = {}) {
-        auto *a = new QAction(this);
-        a->setObjectName(name);
-        if (!key.isEmpty()) {
-            a->setShortcut(key);
-            a->setShortcutContext(Qt::WindowShortcut);
-        }
-        addAction(a);
-        return a;
-    };
-    actCopyToClipboard = makeAction(u"actCopyToClipboard"_s);
-    actSave = makeAction(u"actSave"_s);
-    actClose = makeAction(u"actClose"_s);
-    actEsc = makeAction(u"actEsc"_s, QKeySequence(Qt::Key_Escape));
+    actCopyToClipboard = AddWindowAction(this, u"actCopyToClipboard"_s);
+    actSave = AddWindowAction(this, u"actSave"_s);
+    actClose = AddWindowAction(this, u"actClose"_s);
+    actEsc = AddWindowAction(this, u"actEsc"_s, QKeySequence(Qt::Key_Escape));
     connect(actCopyToClipboard, &QAction::triggered, this, &TFormFileInfo::copyToClipboard);
     connect(actSave, &QAction::triggered, this, &TFormFileInfo::actSaveExecute);
     connect(actClose, &QAction::triggered, this, &QWidget::close);
