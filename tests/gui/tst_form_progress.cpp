@@ -131,6 +131,14 @@ void TestFormProgress::captionsFollowBatchState()
 
     w.setProgressBarVisible(false);
     QVERIFY(w.findChild<QLabel *>(u"lblProgress"_s)->isHidden());
+
+    // Paths longer than the window is wide stay readable in full as the labels' hints.
+    const QString deep = u"/media/archive/"_s + QString(u"very long folder name/"_s).repeated(8);
+    w.setInputText(deep + u"in.mp4"_s);
+    w.setOutputMarkup(u"<b><font bgcolor=\"#696969\" color=\"#FFFFFF\"> "_s + deep +
+                      u" </font> out &amp; more.avi</b>"_s);
+    QCOMPARE(w.findChild<QLabel *>(u"lblInputFile"_s)->toolTip(), deep + u"in.mp4"_s);
+    QCOMPARE(w.findChild<QLabel *>(u"lblOutputFile"_s)->toolTip(), deep + u" out & more.avi"_s);
 }
 
 // The longest line a run shows (two passes, every part filled) from the window's own width down to its

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QTextDocumentFragment>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -250,14 +251,18 @@ void TFormProgress::setStatusMarkup(const QString &markup)
     lblStatus->setText(LabelMarkupToRichText(StatusMarkupInParts(markup)));
 }
 
+// A long path runs past the window's edge; the whole name stays readable as the label's hint.
 void TFormProgress::setOutputMarkup(const QString &markup)
 {
-    lblOutputFile->setText(LabelMarkupToRichText(markup));
+    const QString rich = LabelMarkupToRichText(markup);
+    lblOutputFile->setText(rich);
+    lblOutputFile->setToolTip(QTextDocumentFragment::fromHtml(rich).toPlainText().trimmed());
 }
 
 void TFormProgress::setInputText(const QString &text)
 {
     lblInputFile->setText(text);
+    lblInputFile->setToolTip(text);
 }
 
 void TFormProgress::setMemoText(const QString &text)
