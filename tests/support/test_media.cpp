@@ -27,7 +27,8 @@ QString runTool(const QString &program, const QStringList &args, int *exitCode)
 int runFfmpeg(const QStringList &args)
 {
     int code = 0;
-    const QString out = runTool(u"ffmpeg"_s, QStringList{u"-hide_banner"_s, u"-nostdin"_s, u"-loglevel"_s, u"error"_s, u"-y"_s} + args, &code);
+    const QString out = runTool(
+        u"ffmpeg"_s, QStringList{u"-hide_banner"_s, u"-nostdin"_s, u"-loglevel"_s, u"error"_s, u"-y"_s} + args, &code);
     if (code != 0)
         qWarning().noquote() << "ffmpeg failed:" << args.join(u' ') << "\n" << out;
     return code;
@@ -47,8 +48,8 @@ QString probe(const QString &path, const QString &stream, const QString &field)
 {
     int code = 0;
     const QString out = runTool(u"ffprobe"_s,
-                                {u"-v"_s, u"error"_s, u"-select_streams"_s, stream, u"-show_entries"_s, u"stream="_s + field,
-                                 u"-of"_s, u"default=noprint_wrappers=1:nokey=1"_s, path},
+                                {u"-v"_s, u"error"_s, u"-select_streams"_s, stream, u"-show_entries"_s,
+                                 u"stream="_s + field, u"-of"_s, u"default=noprint_wrappers=1:nokey=1"_s, path},
                                 &code);
     return code == 0 ? out.trimmed().section(u'\n', 0, 0).trimmed() : QString();
 }
