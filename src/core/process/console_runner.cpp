@@ -64,6 +64,29 @@ void routeOutputToPipe(QProcess &process, int writeFd, const QString &workDir)
     process.setWorkingDirectory(runDirectory(workDir));
 }
 
+enum class TPipeState { Open, Closed, Stopped };
+
+// Reads what the pipe holds, at most maxReads times, and hands each piece to `hand`, which returns false
+// to stop reading at once (its run has ended).
+template <typename Hand> TPipeState readPieces(int fd, ConsoleLineSplitter &splitter, int maxReads, Hand hand)
+{
+    char buffer[20481];
+    for (int reads = 0; reads < maxReads; ++reads) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return TPipeState::Open;
+        if (n <= 0)
+            return TPipeState::Closed;
+        for (const ConsoleLineSplitter::Piece &piece : splitter.feed(QByteArrayView(buffer, n))) {
+            if (!hand(piece))
+                return TPipeState::Stopped;
+        }
+    }
+    return TPipeState::Open;
+}
+
 quint32 exitCodeOf(const QProcess &process)
 {
     // A child killed by a signal reports the signal; 128 + signal as shells do.
@@ -138,25 +161,17 @@ void ConsoleRunner::readAvailable()
 
 void ConsoleRunner::readOutput(int maxReads)
 {
-    char buffer[20481];
-    for (int reads = 0; m_running && m_outputFd >= 0 && reads < maxReads; ++reads) {
-        const ssize_t n = ::read(m_outputFd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            return;
-        if (n <= 0) {
-            closeOutput();
-            // The output is closed; the child gets a limited time to end as well.
-            if (m_running && !m_exitWait.isActive())
-                m_exitWait.start();
-            return;
-        }
-        for (const ConsoleLineSplitter::Piece &piece : m_splitter.feed(QByteArrayView(buffer, n))) {
-            handOver(piece);
-            if (!m_running)
-                return; // a listener ended the run
-        }
+    if (!m_running || m_outputFd < 0)
+        return;
+    const TPipeState state = readPieces(m_outputFd, m_splitter, maxReads, [this](const auto &piece) {
+        handOver(piece);
+        return m_running; // a listener may have ended the run
+    });
+    if (state == TPipeState::Closed) {
+        closeOutput();
+        // The output is closed; the child gets a limited time to end as well.
+        if (m_running && !m_exitWait.isActive())
+            m_exitWait.start();
     }
 }
 
@@ -295,19 +310,10 @@ ConsoleRunResult runConsoleAndWait(const QString &program, const QStringList &ar
     };
     // Reads what is there, at most maxReads times; true once the output is closed.
     auto drain = [&](int maxReads) {
-        char buffer[20481];
-        for (int reads = 0; reads < maxReads; ++reads) {
-            const ssize_t n = ::read(readFd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-                return false;
-            if (n <= 0)
-                return true;
-            for (const ConsoleLineSplitter::Piece &piece : splitter.feed(QByteArrayView(buffer, n)))
-                handOver(piece);
-        }
-        return false;
+        return readPieces(readFd, splitter, maxReads, [&](const auto &piece) {
+                   handOver(piece);
+                   return true;
+               }) == TPipeState::Closed;
     };
 
     QProcess process;
