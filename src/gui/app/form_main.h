@@ -40,6 +40,11 @@ class QTabWidget;
 class QToolBar;
 class QToolButton;
 class TFileListView;
+class TSettingsPanel;
+class TAviPagePanel;
+class TMpgPagePanel;
+class TAudioPanel;
+class TAdvancedPanel;
 
 // Everything the main window takes from outside at start-up.
 struct TFormMainOptions {
@@ -195,7 +200,6 @@ private:
     void updateTrayItemText();
     void updateProfileBoxColours();
     void showHideMainWindow();
-    void setAuto(QComboBox *combo, int index);
     // Shows or hides a grid column, keeping the width of a hidden one for the settings file.
     void setColumnShown(int column, bool shown);
     QAction *makeAction(const char16_t *name, const QKeySequence &shortcut = {});
@@ -253,6 +257,12 @@ private:
     QWidget *pnVideo = nullptr, *pnAudio = nullptr, *pnProfile = nullptr;
     QScrollArea *pnAdvancedSettings = nullptr;
     QTabWidget *pcVideoFormat = nullptr;
+    // The parts of the settings panel, each bound to m_settings; the pages in the order of pcVideoFormat.
+    TAviPagePanel *m_aviPage = nullptr;
+    TMpgPagePanel *m_mpgPage = nullptr;
+    TAudioPanel *m_audioPanel = nullptr;
+    TAdvancedPanel *m_advancedPanel = nullptr;
+    QList<TSettingsPanel *> m_panels;
 
 public:
     // Actions and controls by their names; tests and other windows find them by objectName too.
@@ -260,41 +270,8 @@ public:
     QAction *action(const QString &name) const { return actions.value(name); }
 
 private:
-    QComboBox *cbAviVideoCodec, *cbAviVideoThreads, *cbAviVideoBitrate, *cbAviVideoFPS, *cbAviVideoAspect;
-    QCheckBox *chAviVideo2Pass, *chAviVideoDontCopy;
-    QLabel *lblAviVideoCodec, *lblAviVideoThreads, *lblAviVideoBitrate, *lblAviVideoBitrateUnit, *lblAviVideoFPS,
-        *lblAviVideoAspect;
-    QComboBox *cbMpgVideo, *cbMpegVersion, *cbMpgVideoBitrate, *cbMpgVideoFPS;
-    QCheckBox *chMpgVideo2Pass, *chMpgVideoDontCopy;
-    QLabel *lblMpgVideo, *lblMpgInfo, *lblMpegVersion, *lblMpgVideoBitrate, *lblMpgVideoBitrateUnit, *lblMpgVideoFPS;
-    QComboBox *cbAudioCodec, *cbAudioBitrate, *cbAudioSampling, *cbAudioChannels;
-    QLabel *lblAudioCodec, *lblAudioBitrate, *lblAudioBitrateUnit, *lblAudioSampling, *lblAudioSamplingUnit,
-        *lblAudioChannels, *lblAudioVolumeInfo, *lblAudioVolume;
-    QPushButton *btnInfoAudioBitrates;
-    QSlider *tbAudioVolume;
-    QCheckBox *chAudioDontCopy;
     QLabel *lblProfile;
     QComboBox *cbProfileNew;
-    QGroupBox *gbCropping, *gbResolution;
-    QSpinBox *spedCropTop, *spedCropBottom, *spedCropLeft, *spedCropRight, *spedResWidth, *spedResHeight;
-    QLabel *lblCropTop, *lblCropBottom, *lblCropLeft, *lblCropRight, *lblResWidth, *lblResHeight, *lblResX;
-    QComboBox *cbResolution;
-    QCheckBox *chBrightness, *chSaturation, *chFlipHorizontal, *chFlipVertical, *chRotate, *chNegative,
-        *chConvertColors;
-    QSlider *tbBrightness, *tbSaturation;
-    QLabel *lblBrightness, *lblSaturation;
-    QComboBox *cbRotate, *cbConvertColors;
-    QLabel *lblFFmpegParams;
-    QPlainTextEdit *meParams;
-    QPushButton *btnFFParams;
-    QLabel *lblAudioTrackNo;
-    QComboBox *cbAudioTrackNo;
-    QCheckBox *chVideoFourcc;
-    QLabel *lblVideoFourcc;
-    QComboBox *cbVideoTag;
-    QPushButton *btnVideoTagInfo;
-    QLabel *lblInterlacing;
-    QComboBox *cbInterlacing;
     QToolButton *sbtnVideoSettings, *sbtnAudioSettings, *sbtnAdvancedSettings;
     QLabel *lblHeader_Video, *lblHeader_Audio, *lblHeader_Advanced;
     QLabel *lblIfOutputExists, *lblAfterConversion;

@@ -1,5 +1,6 @@
 // The main window's file list: actions, adding files, the footer and the selection follow-up.
 #include "gui/app/form_main.h"
+#include "gui/settings/advanced_panel.h"
 
 #include "gui/media/file_list_view.h"
 #include "gui/media/file_sources.h"
@@ -575,15 +576,9 @@ void TFormMain::UpdateCbAudioTrackNo(int row)
         const TVideoFileInfo vfi = watcher->result();
         const bool wasUpdating = m_updatingControls;
         m_updatingControls = true;
-        QComboBox *cb = findChild<QComboBox *>(u"cbAudioTrackNo"_s);
-        const int remembered = cb->currentIndex();
         const QStringList items = AudioTrackItems(vfi, m_strings);
-        {
-            const QSignalBlocker block(cb);
-            cb->clear();
-            cb->addItems(items);
-            cb->setCurrentIndex(ReselectAudioTrack(remembered, int(items.size())));
-        }
+        m_advancedPanel->setAudioTracks(items,
+                                        ReselectAudioTrack(m_advancedPanel->audioTrackIndex(), int(items.size())));
         m_updatingControls = wasUpdating;
     });
     watcher->setFuture(QtConcurrent::run([file, params, analyser] {

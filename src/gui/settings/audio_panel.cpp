@@ -1,0 +1,115 @@
+#include "gui/settings/audio_panel.h"
+
+#include "core/persistence/profiles.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+
+using namespace Qt::StringLiterals;
+using namespace panelui;
+
+TAudioPanel::TAudioPanel(const TSettingsPanelContext &ctx, QWidget *parent)
+    : TSettingsPanel(ctx, parent)
+{
+    setObjectName(u"pnAudioBody"_s);
+    cbAudioCodec = combo(u"cbAudioCodec", false);
+    cbAudioBitrate = combo(u"cbAudioBitrate", true);
+    cbAudioSampling = combo(u"cbAudioSampling", true);
+    cbAudioChannels = combo(u"cbAudioChannels", false);
+    lblAudioCodec = label(u"lblAudioCodec");
+    lblAudioBitrate = label(u"lblAudioBitrate");
+    lblAudioBitrateUnit = label(u"lblAudioBitrateUnit");
+    lblAudioBitrateUnit->setText(u"kbit/s"_s);
+    btnInfoAudioBitrates = named(new QPushButton(u"Info"_s), u"btnInfoAudioBitrates");
+    btnInfoAudioBitrates->setFixedWidth(40);
+    lblAudioSampling = label(u"lblAudioSampling");
+    lblAudioSamplingUnit = label(u"lblAudioSamplingUnit");
+    lblAudioSamplingUnit->setText(u"Hz"_s);
+    lblAudioChannels = label(u"lblAudioChannels");
+    lblAudioVolumeInfo = label(u"lblAudioVolumeInfo");
+    lblAudioVolume = label(u"lblAudioVolume");
+    tbAudioVolume = named(new QSlider(Qt::Horizontal), u"tbAudioVolume");
+    tbAudioVolume->setRange(1, 300);
+    tbAudioVolume->setPageStep(10);
+    chAudioDontCopy = check(u"chAudioDontCopy");
+
+    auto *g = new QGridLayout(this);
+    g->setContentsMargins(2, 2, 2, 2);
+    g->setVerticalSpacing(4);
+    g->addWidget(lblAudioCodec, 0, 0);
+    g->addWidget(cbAudioCodec, 0, 1, 1, 3);
+    g->addWidget(lblAudioBitrate, 1, 0);
+    g->addWidget(cbAudioBitrate, 1, 1);
+    g->addWidget(lblAudioBitrateUnit, 1, 2);
+    g->addWidget(btnInfoAudioBitrates, 1, 3);
+    g->addWidget(lblAudioSampling, 2, 0);
+    g->addWidget(cbAudioSampling, 2, 1);
+    g->addWidget(lblAudioSamplingUnit, 2, 2);
+    g->addWidget(lblAudioChannels, 3, 0);
+    g->addWidget(cbAudioChannels, 3, 1);
+    g->addWidget(lblAudioVolumeInfo, 4, 0);
+    g->addWidget(tbAudioVolume, 4, 1);
+    g->addWidget(lblAudioVolume, 4, 2, 1, 2);
+    g->addWidget(chAudioDontCopy, 5, 0, 1, 4);
+    g->setColumnStretch(1, 1);
+    g->setRowStretch(6, 1);
+
+    onEdit(cbAudioCodec, &QComboBox::currentIndexChanged, [this](int i) { settings().Audio.AudioCodec = i; });
+    onEdit(cbAudioBitrate, &QComboBox::currentTextChanged,
+           [this](const QString &t) { settings().Audio.AudioBitrate = t; });
+    onEdit(cbAudioSampling, &QComboBox::currentTextChanged,
+           [this](const QString &t) { settings().Audio.AudioSampling = t; });
+    onEdit(cbAudioChannels, &QComboBox::currentIndexChanged, [this](int i) { settings().Audio.AudioChannels = i; });
+    onEdit(chAudioDontCopy, &QCheckBox::toggled, [this](bool on) { settings().Audio.DoNotCopyAudio = on; });
+    onEdit(tbAudioVolume, &QSlider::valueChanged, [this](int v) { settings().Audio.Volume = v; });
+    connect(btnInfoAudioBitrates, &QPushButton::clicked, this, &TAudioPanel::bitratesInfoRequested);
+}
+
+void TAudioPanel::fillLists()
+{
+    fillCombo(cbAudioCodec, AudioCodecList(strings()));
+    fillCombo(cbAudioBitrate, AudioBitrateList(strings()));
+    fillCombo(cbAudioSampling, AudioSamplingList(strings()));
+    fillCombo(cbAudioChannels, AudioChannelsList(strings()));
+}
+
+void TAudioPanel::settingsToControls()
+{
+    const TAudioSettings &a = settings().Audio;
+    setComboIndex(cbAudioCodec, a.AudioCodec);
+    setComboText(cbAudioBitrate, a.AudioBitrate);
+    setComboText(cbAudioSampling, a.AudioSampling);
+    setComboIndex(cbAudioChannels, a.AudioChannels);
+    chAudioDontCopy->setChecked(a.DoNotCopyAudio);
+    tbAudioVolume->setValue(a.Volume);
+}
+
+void TAudioPanel::applyEnabling(const TEnabling &e)
+{
+    panelui::setEnabled(e.chAudioDontCopy, {chAudioDontCopy});
+    panelui::setEnabled(e.cbAudioCodec, {cbAudioCodec, lblAudioCodec});
+    panelui::setEnabled(e.cbAudioBitrate, {cbAudioBitrate, lblAudioBitrate, lblAudioBitrateUnit});
+    panelui::setEnabled(e.cbAudioSampling, {cbAudioSampling, lblAudioSampling, lblAudioSamplingUnit});
+    panelui::setEnabled(e.cbAudioChannels, {cbAudioChannels, lblAudioChannels});
+    panelui::setEnabled(e.tbAudioVolume, {tbAudioVolume, lblAudioVolume, lblAudioVolumeInfo});
+    lblAudioVolume->setText(VolumeLabelText(settings().Audio.Volume));
+}
+
+void TAudioPanel::setLang()
+{
+    const TMainModuleStrings &s = strings().Main;
+    chAudioDontCopy->setText(s.chAudioDontCopy);
+    lblAudioCodec->setText(s.lblAudioCodec);
+    lblAudioBitrate->setText(s.lblAudioBitrate);
+    lblAudioSampling->setText(s.lblAudioSampling);
+    lblAudioChannels->setText(s.lblAudioChannels);
+    lblAudioVolumeInfo->setText(s.lblAudioVolume);
+    fillLists();
+    TAudioSettings &a = settings().Audio;
+    a.AudioBitrate = IntegerOrAuto(a.AudioBitrate, strings());
+    a.AudioSampling = IntegerOrAuto(a.AudioSampling, strings());
+}
