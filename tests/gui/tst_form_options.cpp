@@ -224,6 +224,40 @@ private Q_SLOTS:
         QCOMPARE(f.main->gridLayout().FontName, fonts->itemText(other));
     }
 
+    // The batch's options: simultaneous conversions 1..8 and the stall timeout (0 is "never"; a
+    // shorter silence than 10 s is normal while an encoder opens its input, so such a value becomes 10).
+    void batchOptions()
+    {
+        Fixture f;
+        TAppParams &p = f.main->appParams();
+        p.ConversionJobs = 3;
+        p.StallTimeoutSec = 90;
+        QVERIFY(f.activate());
+        QSpinBox *jobs = f.get<QSpinBox>(u"edConversionJobs"_s);
+        QSpinBox *stall = f.get<QSpinBox>(u"edStallTimeout"_s);
+        QCOMPARE(jobs->value(), 3);
+        QCOMPARE(stall->value(), 90);
+        QCOMPARE(jobs->minimum(), 1);
+        QCOMPARE(jobs->maximum(), 8);
+
+        jobs->setValue(2);
+        QCOMPARE(p.ConversionJobs, 2);
+        stall->setValue(0);
+        QCOMPARE(p.StallTimeoutSec, 0);
+        QCOMPARE(stall->text(), u"never"_s);
+        stall->setValue(4);
+        QCOMPARE(p.StallTimeoutSec, 10);
+        QCOMPARE(stall->value(), 10);
+        stall->setValue(300);
+        QCOMPARE(p.StallTimeoutSec, 300);
+
+        // Changed elsewhere meanwhile: the next activation shows it.
+        f.options->hide();
+        p.ConversionJobs = 5;
+        QVERIFY(f.activate());
+        QCOMPARE(jobs->value(), 5);
+    }
+
     void defaultEncoderTakesEffectAtTheNextReset()
     {
         Fixture f;

@@ -20,6 +20,12 @@ constexpr quint32 RGBColor(quint8 red, quint8 green, quint8 blue)
     return quint32(red) | (quint32(green) << 8) | (quint32(blue) << 16);
 }
 
+inline constexpr int MinConversionJobs = 1;
+inline constexpr int MaxConversionJobs = 8;
+inline constexpr int DefaultStallTimeoutSec = 120;
+inline constexpr int MinStallTimeoutSec = 10; // a shorter silence is normal while an encoder opens its input
+inline constexpr int MaxStallTimeoutSec = 86400;
+
 struct TAppParams {
     bool DeleteIncomplete = false;
     bool OverwritePrompt = true;
@@ -50,6 +56,10 @@ struct TAppParams {
     bool ScrollProgressToBottom = true;
     bool KeepFileDates = false;
     bool EscExit = false;
+    // Conversions that run at the same time (1..8); 1 is the one-after-the-other batch.
+    int ConversionJobs = 1;
+    // Seconds an encoder may stay silent before it counts as stalled and is stopped; 0: never.
+    int StallTimeoutSec = 120;
 
     QString AppDir;       // the executable's folder, no trailing "/"
     bool Portable = true; // everything beside the executable; else settings in the user's config folder

@@ -16,6 +16,8 @@ namespace {
 
 const QString kMain = u"MAIN"_s;
 const QString kProgress = u"PROGRESS"_s;
+// The batch's own options live in a section of their own, so that MAIN and PROGRESS stay as they were.
+const QString kBatch = u"BATCH"_s;
 
 QString analysisName(TFileAnalysis fa)
 {
@@ -322,6 +324,21 @@ void LoadProgressSettings(TProgressSettings &ps, TAppParams &p)
     p.ScrollProgressToBottom = ini.readBool(kProgress, u"AutoScrollMemoToBottom"_s, p.ScrollProgressToBottom);
 }
 
+void LoadBatchSettings(TAppParams &p)
+{
+    const IniFile ini(p.IniName);
+    if (!ini.wasRead())
+        return;
+    p.ConversionJobs = std::clamp(ini.readInteger(kBatch, u"SimultaneousConversions"_s, p.ConversionJobs),
+                                  MinConversionJobs, MaxConversionJobs);
+    p.StallTimeoutSec = ClampStallTimeout(ini.readInteger(kBatch, u"StallTimeout"_s, p.StallTimeoutSec));
+}
+
+int ClampStallTimeout(int seconds)
+{
+    return seconds <= 0 ? 0 : std::clamp(seconds, MinStallTimeoutSec, MaxStallTimeoutSec);
+}
+
 bool SaveSettingsToIni(const TMainSettings &s, const TAppParams &p)
 {
     if (p.IniName.isEmpty())
@@ -381,6 +398,9 @@ bool SaveSettingsToIni(const TMainSettings &s, const TAppParams &p)
     ini.writeInteger(kProgress, u"Height"_s, ps.Height);
     ini.writeBool(kProgress, u"CloseAfterConversion"_s, ps.CloseAfterConversion);
     ini.writeBool(kProgress, u"AutoScrollMemoToBottom"_s, p.ScrollProgressToBottom);
+
+    ini.writeInteger(kBatch, u"SimultaneousConversions"_s, p.ConversionJobs);
+    ini.writeInteger(kBatch, u"StallTimeout"_s, p.StallTimeoutSec);
 
     return ini.save();
 }

@@ -165,7 +165,13 @@ void LoadSettingsFromIni(TMainSettings &s, TAppParams &p, TAppStrings &strings, 
 // Reads section PROGRESS (what the progress window takes back: not Left and Top).
 void LoadProgressSettings(TProgressSettings &ps, TAppParams &p);
 
-// Writes sections MAIN and PROGRESS of p.IniName, replacing keys in place and keeping every other
+// Reads section BATCH: ConversionJobs ("SimultaneousConversions", clamped to 1..8) and StallTimeoutSec
+// ("StallTimeout" in seconds; 0 or less turns the watchdog off, other values are clamped to 10..86400).
+// A missing or unreadable value keeps the current one.
+void LoadBatchSettings(TAppParams &p);
+int ClampStallTimeout(int seconds);
+
+// Writes sections MAIN, PROGRESS and BATCH of p.IniName, replacing keys in place and keeping every other
 // line. The placement keys are not written while the window is maximized. The file is replaced as a
 // whole or not at all; false when it could not be written (the caller stays silent about it).
 bool SaveSettingsToIni(const TMainSettings &s, const TAppParams &p);

@@ -2,6 +2,7 @@
 
 #include "core/app/web_links.h"
 #include "core/ini/ini_file.h"
+#include "core/media/analysis_cache.h"
 #include "core/media/file_analysis.h"
 #include "gui/media/file_list_view.h"
 #include "gui/media/file_sources.h"
@@ -58,7 +59,7 @@ TFormMain::TFormMain(const TFormMainOptions &options, QWidget *parent)
         return AnalyzeFile(file, mode, vfi, p);
     };
     m_ffmpegAnalyser = [](const QString &file, TVideoFileInfo &vfi, TAppParams &p) {
-        return AnalyzeWithFFmpeg(file, vfi, p);
+        return AnalyzeWithFFmpegCached(file, vfi, p);
     };
     m_model = new TFileListModel(m_strings, this);
     createActions();
@@ -382,6 +383,7 @@ void TFormMain::formCreate(const TFormMainOptions &options)
         const QSize screen =
             QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize(1920, 1080);
         LoadSettingsFromIni(ms, m_params, m_strings, screen);
+        LoadBatchSettings(m_params);
         applyMainSettings(ms);
         if (!m_params.LastDir.isEmpty() && QFileInfo(m_params.LastDir).isDir())
             UpdateInitialFolders(m_params.LastDir);

@@ -21,4 +21,34 @@ inline QString HtmlFileFilter()
     return QStringLiteral("HTML file (*.html)");
 }
 
+inline QString BatchGroup()
+{
+    return QStringLiteral("Conversion");
+}
+
+inline QString SimultaneousConversions()
+{
+    return QStringLiteral("Simultaneous conversions:");
+}
+
+inline QString StallTimeout()
+{
+    return QStringLiteral("Stop a silent encoder after:");
+}
+
+inline QString StallTimeoutOff()
+{
+    return QStringLiteral("never");
+}
+
+inline QString SecondsSuffix()
+{
+    return QStringLiteral(" s");
+}
+
+inline QString BatchProgress()
+{
+    return QStringLiteral("Batch:");
+}
+
 } // namespace FixedTexts

@@ -4,7 +4,9 @@
 #include "core/app/desktop_shortcut.h"
 #include "core/localization/app_strings.h"
 #include "core/localization/lang_ini_list.h"
+#include "core/persistence/settings_file.h"
 #include "core/settings/conversion_settings.h"
+#include "gui/conversion/fixed_texts.h"
 #include "gui/windows/window_support.h"
 
 #include <QAction>
@@ -176,10 +178,13 @@ void TFormOptions::createControls()
     bottom->addStretch(1);
     bottom->addWidget(btnOK);
 
+    createConversionGroup();
+
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(gbLanguage);
     layout->addWidget(pnFileList);
     layout->addLayout(codec);
+    layout->addWidget(gbConversion);
     layout->addSpacing(6);
     layout->addLayout(bottom);
 
@@ -217,6 +222,50 @@ void TFormOptions::createControls()
     });
 }
 
+void TFormOptions::createConversionGroup()
+{
+    gbConversion = new QGroupBox(this);
+    gbConversion->setObjectName(u"gbConversion"_s);
+    edConversionJobs = new QSpinBox(gbConversion);
+    edConversionJobs->setObjectName(u"edConversionJobs"_s);
+    edConversionJobs->setRange(MinConversionJobs, MaxConversionJobs);
+    lblConversionJobs = new QLabel(gbConversion);
+    lblConversionJobs->setObjectName(u"lblConversionJobs"_s);
+    lblConversionJobs->setBuddy(edConversionJobs);
+    // 0 stands for "never"; the spin box steps from it straight to the shortest timeout.
+    edStallTimeout = new QSpinBox(gbConversion);
+    edStallTimeout->setObjectName(u"edStallTimeout"_s);
+    edStallTimeout->setRange(0, MaxStallTimeoutSec);
+    edStallTimeout->setSingleStep(10);
+    lblStallTimeout = new QLabel(gbConversion);
+    lblStallTimeout->setObjectName(u"lblStallTimeout"_s);
+    lblStallTimeout->setBuddy(edStallTimeout);
+
+    auto *grid = new QGridLayout(gbConversion);
+    grid->addWidget(lblConversionJobs, 0, 0);
+    grid->addWidget(edConversionJobs, 0, 1);
+    grid->addWidget(lblStallTimeout, 1, 0);
+    grid->addWidget(edStallTimeout, 1, 1);
+    grid->setColumnStretch(2, 1);
+
+    connect(edConversionJobs, &QSpinBox::valueChanged, this, [this](int jobs) {
+        if (!m_updating)
+            m_params.ConversionJobs = jobs;
+    });
+    connect(edStallTimeout, &QSpinBox::valueChanged, this, [this](int seconds) {
+        if (m_updating)
+            return;
+        const int clamped = ClampStallTimeout(seconds);
+        m_params.StallTimeoutSec = clamped;
+        if (clamped != seconds) {
+            const bool wasUpdating = m_updating;
+            m_updating = true;
+            edStallTimeout->setValue(clamped);
+            m_updating = wasUpdating;
+        }
+    });
+}
+
 void TFormOptions::SetLang(const TAppStrings &strings)
 {
     const TOptionsModuleStrings &s = strings.Options;
@@ -237,6 +286,11 @@ void TFormOptions::SetLang(const TAppStrings &strings)
     chFileListIconClickOpen->setText(s.chFileListIconClickOpen);
     btnCreateShortcutOnDesktop->setText(s.btnCreateShortcutOnDesktop);
     lblFileListAnalysis->setText(s.lblFileAnalysis);
+    gbConversion->setTitle(FixedTexts::BatchGroup());
+    lblConversionJobs->setText(FixedTexts::SimultaneousConversions());
+    lblStallTimeout->setText(FixedTexts::StallTimeout());
+    edStallTimeout->setSpecialValueText(FixedTexts::StallTimeoutOff());
+    edStallTimeout->setSuffix(FixedTexts::SecondsSuffix());
     const bool wasUpdating = m_updating;
     m_updating = true;
     const int selected = cbFileListFileAnalysis->currentIndex();
@@ -252,7 +306,8 @@ void TFormOptions::fitToTexts()
 {
     // The window keeps its size, but a language with longer texts must not cut them off.
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    for (QWidget *w : {static_cast<QWidget *>(gbLanguage), static_cast<QWidget *>(pnFileList)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(gbLanguage), static_cast<QWidget *>(pnFileList), static_cast<QWidget *>(gbConversion)})
         w->layout()->activate();
     layout()->activate();
     const QSize current = testAttribute(Qt::WA_Resized) ? size() : QSize(340, 0);
@@ -311,6 +366,8 @@ void TFormOptions::InitControls()
     const int codec = m_sources.DefaultVideoCodec ? m_sources.DefaultVideoCodec() : vcXvid;
     cbDefaultVideoCodec->setCurrentIndex(codec == vcH264 ? kDefaultCodecH264Item : kDefaultCodecXvidItem);
     cbFileListFileAnalysis->setCurrentIndex(analysisItem(m_params.FileAnalysis));
+    edConversionJobs->setValue(m_params.ConversionJobs);
+    edStallTimeout->setValue(m_params.StallTimeoutSec);
     m_updating = wasUpdating;
 }
 

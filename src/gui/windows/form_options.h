@@ -60,6 +60,7 @@ protected:
 
 private:
     void createControls();
+    void createConversionGroup();
     void fitToTexts();
     void cbLanguageChange(int index);
     void changeGrid(const std::function<void(TGridLayout &)> &change);
@@ -73,12 +74,14 @@ private:
     bool m_updating = false;
     bool m_builtInEnglish = true; // cbLanguage's entry 0 is the built-in English
 
-    QGroupBox *gbLanguage = nullptr, *pnFileList = nullptr;
+    QGroupBox *gbLanguage = nullptr, *pnFileList = nullptr, *gbConversion = nullptr;
     QComboBox *cbLanguage = nullptr, *cbFileListFont = nullptr, *cbFileListFileAnalysis = nullptr,
               *cbDefaultVideoCodec = nullptr;
     QLabel *lblFileListFontName = nullptr, *lblFileListFontSize = nullptr, *lblFileListRowHeight = nullptr,
            *lblFileListAnalysis = nullptr, *lblDefaultVideoCodec = nullptr;
-    QSpinBox *edFileListFontSize = nullptr, *edFileListRowHeight = nullptr;
+    QSpinBox *edFileListFontSize = nullptr, *edFileListRowHeight = nullptr, *edConversionJobs = nullptr,
+             *edStallTimeout = nullptr;
+    QLabel *lblConversionJobs = nullptr, *lblStallTimeout = nullptr;
     QCheckBox *chFileListGridLines = nullptr, *chFileListFooter = nullptr, *chFileListRowIndicator = nullptr,
               *chFileListAllowRowMoving = nullptr, *chFileListAllowColumnMoving = nullptr,
               *chFileListIconClickOpen = nullptr;

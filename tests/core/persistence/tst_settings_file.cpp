@@ -561,6 +561,43 @@ private Q_SLOTS:
         QCOMPARE(m_p.ScrollProgressToBottom, false);
     }
 
+    // The batch's options have a section of their own; MAIN and PROGRESS keep their keys.
+    void batchSection_data()
+    {
+        QTest::addColumn<QString>("lines");
+        QTest::addColumn<int>("jobs");
+        QTest::addColumn<int>("stall");
+        QTest::newRow("missing keeps the defaults") << QString() << 1 << 120;
+        QTest::newRow("as written") << u"SimultaneousConversions=4\nStallTimeout=300"_s << 4 << 300;
+        QTest::newRow("too many and too short") << u"SimultaneousConversions=20\nStallTimeout=3"_s << 8 << 10;
+        QTest::newRow("none and off") << u"SimultaneousConversions=0\nStallTimeout=0"_s << 1 << 0;
+        QTest::newRow("negative timeout is off") << u"StallTimeout=-5"_s << 1 << 0;
+        QTest::newRow("words keep the defaults") << u"SimultaneousConversions=two\nStallTimeout=long"_s << 1 << 120;
+        QTest::newRow("hexadecimal") << u"SimultaneousConversions=$3\nStallTimeout=0x3C"_s << 3 << 60;
+    }
+    void batchSection()
+    {
+        QFETCH(QString, lines);
+        writeIni(u"[BATCH]\n"_s + lines + u'\n');
+        LoadBatchSettings(m_p);
+        QTEST(m_p.ConversionJobs, "jobs");
+        QTEST(m_p.StallTimeoutSec, "stall");
+    }
+    void batchSectionRoundTrip()
+    {
+        m_p.ConversionJobs = 6;
+        m_p.StallTimeoutSec = 45;
+        QVERIFY(SaveSettingsToIni(TMainSettings{}, m_p));
+        const IniFile ini(iniPath());
+        QCOMPARE(ini.keys(u"BATCH"_s), (QStringList{u"SimultaneousConversions"_s, u"StallTimeout"_s}));
+        TAppParams p2;
+        InitAppParams(p2, m_dir.path(), TAppLayout{true, m_dir.path(), m_dir.path()});
+        p2.IniName = iniPath();
+        LoadBatchSettings(p2);
+        QCOMPARE(p2.ConversionJobs, 6);
+        QCOMPARE(p2.StallTimeoutSec, 45);
+    }
+
     void moveColumnLikeAHeader()
     {
         TGridLayout g;
