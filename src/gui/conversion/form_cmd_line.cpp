@@ -1,6 +1,7 @@
 #include "gui/conversion/form_cmd_line.h"
 
 #include "core/conversion/command_pieces.h"
+#include "core/media/analysis_cache.h"
 #include "core/media/file_analysis.h"
 #include "core/settings/enabling.h"
 #include "core/settings/param_builders.h"
@@ -30,7 +31,7 @@ TFormCmdLine::TFormCmdLine(TAppParams &params, const TAppStrings &strings, QWidg
 {
     setObjectName(u"FormCmdLine"_s);
     m_analyser = [](const QString &file, TVideoFileInfo &vfi, TAppParams &p) {
-        return AnalyzeWithFFmpeg(file, vfi, p);
+        return AnalyzeWithFFmpegCached(file, vfi, p);
     };
     me = new QPlainTextEdit(this);
     me->setObjectName(u"me"_s);

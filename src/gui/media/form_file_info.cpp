@@ -1,5 +1,6 @@
 #include "gui/media/form_file_info.h"
 
+#include "core/media/analysis_cache.h"
 #include "core/media/file_analysis.h"
 #include "core/media/file_info_report.h"
 #include "core/support/procs.h"
@@ -200,7 +201,7 @@ TFormFileInfo::TFormFileInfo(TAppParams &params, const TAppStrings &strings, QWi
 {
     setObjectName(u"FormFileInfo"_s);
     m_analyser = [](const QString &file, TVideoFileInfo &vfi, TAppParams &p) {
-        return AnalyzeWithFFmpeg(file, vfi, p);
+        return AnalyzeWithFFmpegCached(file, vfi, p);
     };
     InitVideoFileInfo(m_vfi);
     createControls();
