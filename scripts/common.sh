@@ -8,7 +8,7 @@ HALVEX_PACKAGES=(
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libgl-dev
   zlib1g-dev ffmpeg libmediainfo0v5
-  xvfb xauth fonts-dejavu-core
+  xvfb xauth fonts-dejavu-core dbus-daemon
 )
 
 die() { echo "halvex: $*" >&2; exit 1; }

@@ -3,6 +3,7 @@
 #include "core/app/app_params.h"
 #include "gui/app/form_main.h"
 #include "gui/conversion/conversion_controller.h"
+#include "gui/conversion/finished_notice.h"
 #include "gui/conversion/form_cmd_line.h"
 #include "gui/conversion/form_errors.h"
 #include "gui/conversion/form_progress.h"
@@ -31,6 +32,11 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+struct TRecordingNotice final : TFinishedNoticeHost {
+    QStringList shown;
+    void showNotice(const QString &title, const QString &text) override { shown << title + u" | "_s + text; }
+};
 
 struct TRecordingServices final : TUiServices {
     QStringList warnings, errors, questions;
@@ -123,6 +129,7 @@ private Q_SLOTS:
     void closeAfterConversionKeepsMinimisedMainWindow();
     void batAndShellScript();
     void progressSettingsKeptOnClose();
+    void finishedNoticeWhileAway();
     void screenshots();
 
 private:
@@ -418,6 +425,36 @@ void TestConvertFromWindow::progressSettingsKeptOnClose()
 
 // Not a test: with HALVEX_SCREENSHOT_DIR set, saves pictures of the four windows after a batch with
 // one failure (run under a virtual X server for real window decorations and fonts).
+// The user went elsewhere (the main window hidden in the tray): the end of the batch is told through the
+// notice host with its figures; writing a batch file is no conversion and tells nothing.
+void TestConvertFromWindow::finishedNoticeWhileAway()
+{
+    const QString d = dir(u"notice"_s);
+    const QStringList files = {d + u"/a.mp4"_s, d + u"/b.mp4"_s};
+    QVERIFY(QFile::copy(m_clip, files[0]));
+    QFile bad(files[1]);
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write("no video");
+    bad.close();
+
+    TFixture fx(m_tmp.filePath(u"app-notice"_s));
+    TRecordingNotice notice;
+    fx.conversion->setNoticeHost(&notice);
+    fx.add(files);
+    fx.main->hide();
+    QVERIFY(!fx.main->isActiveWindow());
+    fx.run([&] { fx.main->action(u"actConvert"_s)->trigger(); });
+    QCOMPARE(notice.shown.size(), 1);
+    QVERIFY2(QRegularExpression(u"^Conversion finished \\| 1 converted, 1 failed, 0 skipped in \\d+:\\d\\d$"_s)
+                 .match(notice.shown.first())
+                 .hasMatch(),
+             qPrintable(notice.shown.first()));
+
+    fx.services.fileToChoose = d + u"/batch.bat"_s;
+    fx.run([&] { fx.main->action(u"actSaveBat"_s)->trigger(); });
+    QCOMPARE(notice.shown.size(), 1);
+}
+
 void TestConvertFromWindow::screenshots()
 {
     const QString out = qEnvironmentVariable("HALVEX_SCREENSHOT_DIR");

@@ -124,6 +124,7 @@ public:
     // The FFmpeg analysis behind the audio-track list of the selected file.
     using TFFmpegAnalyser = std::function<bool(const QString &file, TVideoFileInfo &vfi, TAppParams &p)>;
     void setFFmpegAnalyser(TFFmpegAnalyser analyser) { m_ffmpegAnalyser = std::move(analyser); }
+    QSystemTrayIcon *trayIcon() const { return ti; }
 
     // ---- controls ----
     void InitControls();

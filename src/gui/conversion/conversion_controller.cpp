@@ -1,8 +1,10 @@
 #include "gui/conversion/conversion_controller.h"
 
+#include "core/conversion/batch_figures.h"
 #include "core/persistence/settings_file.h"
 #include "core/settings/conversion_settings.h"
 #include "gui/app/form_main.h"
+#include "gui/conversion/finished_notice.h"
 #include "gui/conversion/fixed_texts.h"
 #include "gui/conversion/form_errors.h"
 #include "gui/conversion/form_progress.h"
@@ -85,6 +87,8 @@ TConversionController::TConversionController(TFormMain &main)
     main.setProgressSettingsSource([this] { return progressSettings(); });
 
     addShellScriptAction();
+    m_standardNotice = std::make_unique<TDesktopNotice>(TrayBalloonFallback(main.trayIcon()));
+    m_notice = m_standardNotice.get();
 }
 
 TConversionController::~TConversionController() = default;
@@ -93,6 +97,11 @@ void TConversionController::setServices(TUiServices *services)
 {
     m_services = services ? services : &TUiServices::standard();
     m_errors->setServices(m_services);
+}
+
+void TConversionController::setNoticeHost(TFinishedNoticeHost *host)
+{
+    m_notice = host ? host : m_standardNotice.get();
 }
 
 void TConversionController::setAnalyser(const TAnalyser &analyser)
@@ -152,6 +161,7 @@ void TConversionController::startBatch(const TBatchOptions &options)
         m_rowIds.append(model->row(r).Id);
     }
     m_scriptMode = options.ScriptMode != TScriptMode::smNone;
+    m_batchClock.start();
     m_engine->start(rows, options);
 }
 
@@ -235,6 +245,12 @@ void TConversionController::onRowDone(int row, const QString &status, bool ok)
 
 void TConversionController::onFinished(const TBatchResult &result)
 {
+    // Someone who works in the main window sees the end; someone busy elsewhere is told.
+    if (!m_scriptMode && result.CheckedCount > 0 && !m_main.isActiveWindow() && m_notice) {
+        const int failed = result.Errors;
+        m_notice->showNotice(FinishedNoticeTitle(result.Aborted),
+                             FinishedNoticeText(result.Converted, failed, result.Skipped, m_batchClock.elapsed()));
+    }
     if (m_progress->closeAfterConversion())
         hideProgressAfterConversion();
     Q_EMIT batchFinished(result);

@@ -6,12 +6,16 @@
 #include "core/conversion/batch_engine.h"
 #include "core/persistence/settings_file.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+
+#include <memory>
 
 class QAction;
 class TFormErrors;
 class TFormMain;
+class TFinishedNoticeHost;
 class TFormProgress;
 class TUiServices;
 
@@ -26,6 +30,9 @@ public:
     ~TConversionController() override;
 
     void setServices(TUiServices *services);
+    // What shows the notice of a batch that ended while the main window was not active; nullptr: the
+    // desktop notification (or the tray balloon).
+    void setNoticeHost(TFinishedNoticeHost *host);
     // The analysis of each input before it is converted.
     void setAnalyser(const TAnalyser &analyser);
 
@@ -69,6 +76,9 @@ private:
 
     TFormMain &m_main;
     TUiServices *m_services;
+    std::unique_ptr<TFinishedNoticeHost> m_standardNotice;
+    TFinishedNoticeHost *m_notice = nullptr;
+    QElapsedTimer m_batchClock;
     TBatchEngine *m_engine = nullptr;
     TFormProgress *m_progress = nullptr;
     TFormErrors *m_errors = nullptr;
