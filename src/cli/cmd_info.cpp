@@ -1,5 +1,7 @@
-// "halvex-cli info": the file report of each given file, analysed with FFmpeg (or quickly with MediaInfo).
+// "halvex-cli info": the file report of each given file, analysed with FFmpeg (or quickly with MediaInfo),
+// on one or more workers; the reports come out in the order of the files given.
 #include "cli/cli_command.h"
+#include "cli/conversion_options.h"
 #include "core/app/app_params.h"
 #include "core/localization/app_strings.h"
 #include "core/media/file_analysis.h"
@@ -7,60 +9,105 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QFuture>
 #include <QTextStream>
+#include <QThreadPool>
+#include <QtConcurrent>
 
 using namespace Qt::StringLiterals;
 
-static CliCommand reg("info", "info [--quick] FILE... print the file information report of each file",
-                      [](const QStringList &args) {
-                          QTextStream err(stderr);
-                          bool quick = false;
-                          QStringList files;
-                          bool optionsEnded = false;
-                          for (const QString &arg : args) {
-                              if (!optionsEnded && arg == "--quick"_L1)
-                                  quick = true;
-                              else if (!optionsEnded && arg == "--"_L1)
-                                  optionsEnded = true;
-                              else if (!optionsEnded && arg.startsWith(u'-') && arg.size() > 1) {
-                                  err << "halvex-cli info: unknown option \"" << arg << "\"\n";
-                                  return 2;
-                              } else
-                                  files << arg;
-                          }
-                          if (files.isEmpty()) {
-                              err << "Usage: halvex-cli info [--quick] FILE...\n";
-                              return 2;
-                          }
+namespace {
 
-                          TAppParams p;
-                          InitAppParams(p, QCoreApplication::applicationDirPath());
-                          const TAppStrings strings;
-                          if (!quick && GetFFmpegExe(p).isEmpty()) {
-                              QString text = FFmpegNotFoundText(strings);
-                              text.replace(u"\r\n"_s, u"\n"_s);
-                              err << text << '\n';
-                              return 1;
-                          }
+struct TInfoOutcome {
+    bool Found = false;
+    QString Report;
+};
 
-                          QTextStream out(stdout);
-                          int result = 0;
-                          for (const QString &file : files) {
-                              if (!QFileInfo(file).isFile()) {
-                                  err << "halvex-cli info: no such file: " << file << '\n';
-                                  result = 1;
-                                  continue;
-                              }
-                              TVideoFileInfo vfi;
-                              if (quick)
-                                  AnalyzeFile(file, TFileAnalysis::faQuick, vfi, p);
-                              else
-                                  AnalyzeWithFFmpeg(file, vfi, p);
-                              QString report = GetInfoAsText(vfi, strings, AppCaption());
-                              // The report's own line breaks are CR LF; a terminal wants plain line feeds.
-                              report.replace(u"\r\n"_s, u"\n"_s);
-                              out << report;
-                              out.flush();
-                          }
-                          return result;
-                      });
+TInfoOutcome analyse(const QString &file, bool quick, TAppParams p, const TAppStrings &strings)
+{
+    TInfoOutcome o;
+    if (!QFileInfo(file).isFile())
+        return o;
+    o.Found = true;
+    TVideoFileInfo vfi;
+    if (quick)
+        AnalyzeFile(file, TFileAnalysis::faQuick, vfi, p);
+    else
+        AnalyzeWithFFmpeg(file, vfi, p);
+    o.Report = GetInfoAsText(vfi, strings, AppCaption());
+    // The report's own line breaks are CR LF; a terminal wants plain line feeds.
+    o.Report.replace(u"\r\n"_s, u"\n"_s);
+    return o;
+}
+
+int runInfo(const QStringList &args)
+{
+    QTextStream err(stderr);
+    bool quick = false;
+    int jobs = 1;
+    QStringList files;
+    bool optionsEnded = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        if (!optionsEnded && arg == "--quick"_L1) {
+            quick = true;
+        } else if (!optionsEnded && arg == "--jobs"_L1) {
+            QString error;
+            if (i + 1 >= args.size() || !ParseJobs(args.at(++i), jobs, error)) {
+                err << "halvex-cli info: " << (error.isEmpty() ? u"--jobs needs a value"_s : error) << '\n';
+                return 2;
+            }
+        } else if (!optionsEnded && arg == "--"_L1) {
+            optionsEnded = true;
+        } else if (!optionsEnded && arg.startsWith(u'-') && arg.size() > 1) {
+            err << "halvex-cli info: unknown option \"" << arg << "\"\n";
+            return 2;
+        } else {
+            files << arg;
+        }
+    }
+    if (files.isEmpty()) {
+        err << "Usage: halvex-cli info [--quick] [--jobs N] FILE...\n";
+        return 2;
+    }
+
+    TAppParams p;
+    InitAppParams(p, QCoreApplication::applicationDirPath());
+    const TAppStrings strings;
+    if (!quick && GetFFmpegExe(p).isEmpty()) {
+        QString text = FFmpegNotFoundText(strings);
+        text.replace(u"\r\n"_s, u"\n"_s);
+        err << text << '\n';
+        return 1;
+    }
+    GetMediaInfoDll(p);
+
+    // Every file is queued at once; the pool runs `jobs` of them at a time, and each report is printed as
+    // soon as it and all before it are done.
+    QThreadPool pool;
+    pool.setMaxThreadCount(jobs);
+    QList<QFuture<TInfoOutcome>> outcomes;
+    outcomes.reserve(files.size());
+    for (const QString &file : std::as_const(files))
+        outcomes << QtConcurrent::run(&pool, analyse, file, quick, p, std::cref(strings));
+
+    QTextStream out(stdout);
+    int result = 0;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const TInfoOutcome o = outcomes[i].result();
+        if (!o.Found) {
+            out.flush();
+            err << "halvex-cli info: no such file: " << files.at(i) << '\n';
+            err.flush();
+            result = 1;
+            continue;
+        }
+        out << o.Report;
+        out.flush();
+    }
+    return result;
+}
+
+CliCommand reg("info", "info [--quick] [--jobs N] FILE... print the file information report of each file", runInfo);
+
+} // namespace

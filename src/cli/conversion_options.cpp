@@ -114,6 +114,18 @@ bool ParseConversionArgs(const QString &command, const QStringList &args, TAppPa
     return true;
 }
 
+bool ParseJobs(const QString &value, int &jobs, QString &error)
+{
+    bool ok = false;
+    const int n = value.trimmed().toInt(&ok);
+    if (!ok || n < MinConversionJobs || n > MaxConversionJobs) {
+        error = u"--jobs takes a number from %1 to %2"_s.arg(MinConversionJobs).arg(MaxConversionJobs);
+        return false;
+    }
+    jobs = n;
+    return true;
+}
+
 QString PlainText(const QString &html)
 {
     static const QRegularExpression tags(u"<[^>]*>"_s);

@@ -13,6 +13,9 @@ struct CliConversionArgs {
     QString ScriptFile; // bat: --out
 };
 
+// "--jobs N" with N from 1 to 8; false (and the reason in `error`) otherwise.
+bool ParseJobs(const QString &value, int &jobs, QString &error);
+
 // Parses `args` for `command` ("convert", "bat" or "cmdline"). On a usage error prints it and returns
 // false with exitCode set.
 bool ParseConversionArgs(const QString &command, const QStringList &args, TAppParams &params,

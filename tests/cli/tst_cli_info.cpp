@@ -14,6 +14,7 @@ private Q_SLOTS:
     void initTestCase();
     void reportOfEachFile();
     void quickReport();
+    void workersKeepTheOrder();
     void badArguments_data();
     void badArguments();
 
@@ -91,6 +92,27 @@ void TestCliInfo::quickReport()
     QVERIFY(!r.out.contains(u"DATA STREAMS"_s)); // no FFmpeg run
 }
 
+// Several workers analyse at once; the reports still come out in the order given, and the same as
+// from one worker (a CRC line and the dates are the file's own, so the texts match whole).
+void TestCliInfo::workersKeepTheOrder()
+{
+    const QString missing = m_dir.filePath(u"gone.mp4"_s);
+    const QStringList files{m_audio, m_video, missing, m_audio, m_video};
+    const Run one = cli(QStringList{u"--jobs"_s, u"1"_s} + files);
+    const Run three = cli(QStringList{u"--jobs"_s, u"3"_s} + files);
+    QCOMPARE(one.code, 1);
+    QCOMPARE(three.code, 1);
+    QCOMPARE(three.out, one.out);
+    QCOMPARE(three.err, one.err);
+    QVERIFY(three.err.contains(u"no such file: "_s + missing));
+    const QStringList reports = three.out.split(u"Video file information report\n"_s);
+    QCOMPARE(reports.size(), 5);
+    QVERIFY(reports[1].contains(u"File: "_s + m_audio));
+    QVERIFY(reports[2].contains(u"File: "_s + m_video));
+    QVERIFY(reports[3].contains(u"File: "_s + m_audio));
+    QVERIFY(reports[4].contains(u"File: "_s + m_video));
+}
+
 void TestCliInfo::badArguments_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -99,6 +121,10 @@ void TestCliInfo::badArguments_data()
     QTest::newRow("no file") << QStringList{} << 2 << u"Usage"_s;
     QTest::newRow("unknown option") << QStringList{u"--fast"_s} << 2 << u"unknown option"_s;
     QTest::newRow("missing file") << QStringList{u"/nonexistent/x.mp4"_s} << 1 << u"no such file"_s;
+    QTest::newRow("no workers") << QStringList{u"--jobs"_s, u"0"_s, u"x.mp4"_s} << 2 << u"--jobs takes"_s;
+    QTest::newRow("too many workers") << QStringList{u"--jobs"_s, u"9"_s, u"x.mp4"_s} << 2 << u"--jobs takes"_s;
+    QTest::newRow("workers not a number") << QStringList{u"--jobs"_s, u"two"_s, u"x.mp4"_s} << 2 << u"--jobs takes"_s;
+    QTest::newRow("workers without a value") << QStringList{u"--jobs"_s} << 2 << u"--jobs needs a value"_s;
 }
 
 void TestCliInfo::badArguments()
