@@ -6,12 +6,14 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTreeWidget>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -26,6 +28,7 @@ private Q_SLOTS:
     void abortAndClose();
     void settingsFromFile();
     void captionsFollowBatchState();
+    void runningFilesList();
     void statusLineFitsTheWindow_data();
     void statusLineFitsTheWindow();
 
@@ -143,6 +146,44 @@ void TestFormProgress::captionsFollowBatchState()
 
 // The longest line a run shows (two passes, every part filled) from the window's own width down to its
 // minimum: all of it is inside the label, none cut off at the right edge, and it breaks between its parts only.
+// One line per running file, in list order whatever order they started in; picking one asks for its
+// output; the batch's bar and times beside.
+void TestFormProgress::runningFilesList()
+{
+    TFormProgress w(m_params, m_strings);
+    auto *list = w.findChild<QTreeWidget *>(u"lvJobs"_s);
+    QVERIFY(list);
+    QVERIFY(list->isHidden());
+    w.setJobsVisible(true);
+    QVERIFY(!list->isHidden());
+    QSignalSpy picked(&w, &TFormProgress::jobPicked);
+
+    w.setJobLine(4, u"e.mp4"_s, 10, u"1.5x"_s);
+    w.setJobLine(2, u"c.mp4"_s, 30, u"2x"_s);
+    w.setJobLine(4, u"e.mp4"_s, 12, u"1.6x"_s);
+    QCOMPARE(w.jobLineCount(), 2);
+    QCOMPARE(list->topLevelItem(0)->text(0), u"c.mp4"_s);
+    QCOMPARE(list->topLevelItem(1)->text(1), u"12 %"_s);
+    QCOMPARE(list->topLevelItem(1)->text(2), u"1.6x"_s);
+    QCOMPARE(list->headerItem()->text(2), u"Speed"_s);
+
+    list->setCurrentItem(list->topLevelItem(1));
+    QCOMPARE(picked.size(), 1);
+    QCOMPARE(picked.first().first().toInt(), 4);
+    // The engine's own choice is shown without asking back.
+    w.setPickedJob(2);
+    QCOMPARE(w.pickedJob(), 2);
+    QCOMPARE(picked.size(), 1);
+
+    w.removeJobLine(2);
+    QCOMPARE(w.jobLineCount(), 1);
+    w.setBatchFigures(42, u"Elapsed: 1:23    Left: 0:42"_s);
+    QCOMPARE(w.findChild<QProgressBar *>(u"pbBatch"_s)->value(), 42);
+    QCOMPARE(w.findChild<QLabel *>(u"lblBatchTimes"_s)->text(), u"Elapsed: 1:23    Left: 0:42"_s);
+    w.clearJobLines();
+    QCOMPARE(w.jobLineCount(), 0);
+}
+
 void TestFormProgress::statusLineFitsTheWindow_data()
 {
     QTest::addColumn<int>("width");

@@ -1,11 +1,13 @@
 #include "gui/conversion/form_progress.h"
 
+#include "gui/conversion/fixed_texts.h"
 #include "gui/conversion/gui_helpers.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -13,6 +15,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextDocumentFragment>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -126,6 +129,28 @@ TFormProgress::TFormProgress(TAppParams &params, const TAppStrings &strings, QWi
     btnAbort = new QPushButton(this);
     btnAbort->setObjectName(u"btnAbort"_s);
 
+    lvJobs = new QTreeWidget(this);
+    lvJobs->setObjectName(u"lvJobs"_s);
+    lvJobs->setColumnCount(3);
+    lvJobs->setRootIsDecorated(false);
+    lvJobs->setUniformRowHeights(true);
+    lvJobs->setSelectionMode(QAbstractItemView::SingleSelection);
+    lvJobs->header()->setStretchLastSection(false);
+    lvJobs->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    lvJobs->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    lvJobs->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    lvJobs->setMaximumHeight(lvJobs->fontMetrics().height() * 6 + 12);
+    lvJobs->hide();
+    connect(lvJobs, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
+        if (item)
+            Q_EMIT jobPicked(item->data(0, Qt::UserRole).toInt());
+    });
+    pbBatch = new QProgressBar(this);
+    pbBatch->setObjectName(u"pbBatch"_s);
+    pbBatch->setRange(0, 100);
+    lblBatch = label(u"lblBatch"_s);
+    lblBatchTimes = label(u"lblBatchTimes"_s);
+
     actAbort = new QAction(this);
     actAbort->setObjectName(u"actAbort"_s);
     addAction(actAbort);
@@ -159,12 +184,19 @@ TFormProgress::TFormProgress(TAppParams &params, const TAppStrings &strings, QWi
     progressBar->addWidget(pbFile, 1);
     progressBar->addWidget(btnAbort);
 
+    auto *batchBar = new QHBoxLayout;
+    batchBar->addWidget(lblBatch);
+    batchBar->addWidget(pbBatch, 1);
+    batchBar->addWidget(lblBatchTimes);
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addLayout(topBar);
     layout->addWidget(me, 1);
+    layout->addWidget(lvJobs);
     layout->addLayout(info);
     layout->addLayout(progressBar);
+    layout->addLayout(batchBar);
 
     setMinimumSize(600, 300);
     resize(774, 550);
@@ -183,6 +215,9 @@ void TFormProgress::PrepareControls()
         lblStatus->setMinimumHeight(2 * QFontMetrics(bold).lineSpacing());
     }
     pbFile->setValue(0);
+    pbBatch->setValue(0);
+    lblBatchTimes->clear();
+    lvJobs->clear();
     lblStatus->clear();
     lblOutputFile->clear();
     lblInputFile->clear();
@@ -228,6 +263,15 @@ void TFormProgress::SetLang()
     lblProgress->setText(s.lblProgress);
     chHideEncoderOutput->setText(s.chHideEncoderOutput);
     chCloseAfterConversion->setText(s.chCloseAfterConversion);
+    lblBatch->setText(FixedTexts::BatchProgress());
+    // Column titles are the labels' words without their colons.
+    auto title = [](QString text) {
+        text = text.trimmed();
+        if (text.endsWith(u':'))
+            text.chop(1);
+        return text;
+    };
+    lvJobs->setHeaderLabels({title(s.lblInputFile), title(s.lblProgress), title(s.Conversion_Speed)});
     setAbortCaption(m_inProgress ? s.btnAbort : m_strings.Main.Close);
 }
 
@@ -294,6 +338,75 @@ void TFormProgress::setAbortCaption(const QString &caption)
 {
     actAbort->setText(caption);
     btnAbort->setText(caption);
+}
+
+void TFormProgress::setJobsVisible(bool visible)
+{
+    lvJobs->setVisible(visible);
+}
+
+QTreeWidgetItem *TFormProgress::jobItem(int row) const
+{
+    for (int i = 0; i < lvJobs->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = lvJobs->topLevelItem(i);
+        if (item->data(0, Qt::UserRole).toInt() == row)
+            return item;
+    }
+    return nullptr;
+}
+
+void TFormProgress::setJobLine(int row, const QString &fileName, int percent, const QString &speed)
+{
+    QTreeWidgetItem *item = jobItem(row);
+    if (!item) {
+        // Lines stay in list order whatever order the files started in.
+        int at = 0;
+        while (at < lvJobs->topLevelItemCount() && lvJobs->topLevelItem(at)->data(0, Qt::UserRole).toInt() < row)
+            ++at;
+        item = new QTreeWidgetItem;
+        item->setData(0, Qt::UserRole, row);
+        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+        lvJobs->insertTopLevelItem(at, item);
+    }
+    item->setText(0, fileName);
+    item->setToolTip(0, fileName);
+    item->setText(1, QString::number(percent) + u" %"_s);
+    item->setText(2, speed);
+}
+
+void TFormProgress::removeJobLine(int row)
+{
+    const QSignalBlocker block(lvJobs);
+    delete jobItem(row);
+}
+
+void TFormProgress::clearJobLines()
+{
+    const QSignalBlocker block(lvJobs);
+    lvJobs->clear();
+}
+
+void TFormProgress::setPickedJob(int row)
+{
+    const QSignalBlocker block(lvJobs);
+    lvJobs->setCurrentItem(jobItem(row));
+}
+
+int TFormProgress::pickedJob() const
+{
+    const QTreeWidgetItem *item = lvJobs->currentItem();
+    return item ? item->data(0, Qt::UserRole).toInt() : -1;
+}
+
+int TFormProgress::jobLineCount() const
+{
+    return lvJobs->topLevelItemCount();
+}
+
+void TFormProgress::setBatchFigures(int percent, const QString &timesText)
+{
+    pbBatch->setValue(percent);
+    lblBatchTimes->setText(timesText);
 }
 
 void TFormProgress::actAbortExecute()

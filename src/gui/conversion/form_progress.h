@@ -14,6 +14,8 @@ class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
 
 class TFormProgress final : public QWidget
 {
@@ -44,10 +46,24 @@ public:
     void setAbortCaption(const QString &caption);
     void ScrollMemoToBottom();
 
+    // The running files when several convert at once: one line each with its name, percentage and speed.
+    // The memo, the status and the file labels show the picked one.
+    void setJobsVisible(bool visible);
+    void setJobLine(int row, const QString &fileName, int percent, const QString &speed);
+    void removeJobLine(int row);
+    void clearJobLines();
+    void setPickedJob(int row);
+    int pickedJob() const; // -1: none
+    int jobLineCount() const;
+    // The whole batch: its bar (by playing time converted) and the elapsed time and time left.
+    void setBatchFigures(int percent, const QString &timesText);
+
 Q_SIGNALS:
     // The abort button, or closing the window, during a batch.
     void abortRequested();
     void hideEncoderOutputChanged(bool hide);
+    // The user picked a running file in the list of running files.
+    void jobPicked(int row);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -55,6 +71,7 @@ protected:
 
 private:
     void actAbortExecute();
+    QTreeWidgetItem *jobItem(int row) const;
 
     TAppParams &m_params;
     const TAppStrings &m_strings;
@@ -65,7 +82,9 @@ private:
            *lblInputFile = nullptr, *lblOutputFileTitle = nullptr, *lblOutputFile = nullptr, *lblProgress = nullptr;
     QCheckBox *chHideEncoderOutput = nullptr, *chCloseAfterConversion = nullptr;
     QPlainTextEdit *me = nullptr;
-    QProgressBar *pbFile = nullptr;
+    QProgressBar *pbFile = nullptr, *pbBatch = nullptr;
+    QLabel *lblBatch = nullptr, *lblBatchTimes = nullptr;
+    QTreeWidget *lvJobs = nullptr;
     QPushButton *btnAbort = nullptr;
     QAction *actAbort = nullptr, *actF8 = nullptr;
 };
