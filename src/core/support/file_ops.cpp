@@ -1,5 +1,7 @@
 #include "core/support/file_ops.h"
 
+#include "core/support/output_file.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -45,8 +47,13 @@ QString GetUniqueFileName(const QString &fileName, const QString &separator, int
     const QString base = hasExt ? fileName.left(dot) : fileName;
     const QString ext = hasExt ? fileName.mid(dot) : QString();
     const int width = qBound(0, digits, 20);
+    const QString folder = base.left(slash + 1);
+    const QString stem = base.mid(slash + 1);
     for (int counter = 1; counter <= 100000; ++counter) {
-        const QString candidate = base + separator + QString::number(counter).rightJustified(width, u'0') + ext;
+        const QString tail = separator + QString::number(counter).rightJustified(width, u'0') + ext;
+        // A name at the limit gives up the end of its stem, never its counter or its extension.
+        const int room = MaxFileNameBytes - int(tail.toUtf8().size());
+        const QString candidate = folder + FitToUtf8Bytes(stem, qMax(1, room)) + tail;
         if (!pathTaken(candidate))
             return candidate;
     }

@@ -10,7 +10,8 @@ bool DeleteFileForced(const QString &fileName);
 
 // The name itself when it does not exist; else Base + separator + counter (at least `digits` digits) + Ext
 // for the counter 1 to 100000, the first that does not exist; empty when all are taken.
-// A leading dot of the file name belongs to the base (".hidden" -> ".hidden_001").
+// A leading dot of the file name belongs to the base (".hidden" -> ".hidden_001"). A base too long for the
+// name limit is shortened (counting UTF-8 bytes) so that the candidate fits.
 QString GetUniqueFileName(const QString &fileName, const QString &separator = QStringLiteral("_"), int digits = 3);
 
 // Local date-times of a file. The creation time is read when the file system records it

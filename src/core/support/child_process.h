@@ -1,0 +1,13 @@
+// Children that never outlive the program: every tool is started through here.
+#pragma once
+
+#include <QProcess>
+
+#include <functional>
+
+// The child of `process` gets SIGKILL when the thread that starts it ends, which for the threads we start
+// children from means the program: a crash or kill -9 leaves no encoder behind. The kernel ties the
+// signal to that thread, not to the process, so start the child from a thread that outlives it (the main
+// thread, or a worker that waits for its child). `inChild` runs in the child as well, before exec; it may
+// only make async-signal-safe calls.
+void SetChildDiesWithParent(QProcess &process, std::function<void()> inChild = {});

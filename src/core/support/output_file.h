@@ -1,0 +1,39 @@
+// Output files that appear whole or not at all: the encoder writes to a temporary name beside the final
+// one, and the finished file is moved into place in one step.
+#pragma once
+
+#include <QString>
+
+// The longest file name (one path component) that Linux file systems take, in bytes.
+inline constexpr int MaxFileNameBytes = 255;
+
+// `text` cut at a character boundary so that its UTF-8 form has at most `maxBytes` bytes.
+QString FitToUtf8Bytes(const QString &text, int maxBytes);
+
+// The name with the stem of its file-name part shortened so that the file name fits MaxFileNameBytes;
+// the folder and the extension stay as they are.
+QString FitFileNameToLimit(const QString &fileName);
+
+// The marker in every temporary output name; a file that carries it is never a finished output.
+inline constexpr char TempOutputMarker[] = ".halvex-part-";
+bool IsTempOutputName(const QString &fileName);
+
+// Creates an empty file beside `finalName` under a new temporary name that keeps the extension (the
+// encoder picks the container by it) and has a bounded length. Returns the name; empty (with `error`
+// set) when no file can be made there.
+QString CreateTempOutput(const QString &finalName, QString *error = nullptr);
+
+struct TPlaceResult {
+    bool Ok = false;
+    QString FinalName;    // where the file is now
+    bool Renamed = false; // another file had taken the name meanwhile; the next free name was used
+    QString Error;        // the system's reason when Ok is false
+};
+
+// Moves the finished `tempName` to `finalName`. With `replace` an existing file there is replaced in one
+// step; otherwise a file that appeared there is never replaced and the next free unique name is taken.
+TPlaceResult PlaceOutput(const QString &tempName, const QString &finalName, bool replace);
+
+// Writes `bytes` to `fileName` whole or not at all (an old file stays until the new one is complete).
+// Empty on success, else the system's reason ("No space left on device").
+QString WriteFileWhole(const QString &fileName, const QByteArray &bytes);
