@@ -43,6 +43,8 @@ void writeAll(int fd, const std::string &bytes)
 //   spawn SECONDS       starts a sleeping copy of itself that inherits the output, prints its pid, exits 3
 //   sleep SECONDS       sleeps
 //   linger SECONDS      closes its output, then sleeps
+//   quiet N             prints nothing; reads its input and ends (code 0) at the Nth "q"; 0: never reads
+//   pid SECONDS         prints its own pid followed by \r\n, then sleeps
 int main(int argc, char **argv)
 {
     if (argc < 2)
@@ -97,6 +99,26 @@ int main(int argc, char **argv)
         close(1);
         close(2);
         sleep(unsigned(argc > 2 ? std::atoi(argv[2]) : 30));
+        return 0;
+    }
+    if (cmd == "quiet") {
+        const int wanted = argc > 2 ? std::atoi(argv[2]) : 0;
+        if (wanted <= 0) {
+            sleep(600);
+            return 0;
+        }
+        int seen = 0;
+        char c = 0;
+        while (read(0, &c, 1) == 1) {
+            if (c == 'q' && ++seen == wanted)
+                return 0;
+        }
+        sleep(600); // the input closed early: only the kill ends it
+        return 0;
+    }
+    if (cmd == "pid") {
+        writeAll(1, std::to_string(getpid()) + "\r\n");
+        sleep(unsigned(argc > 2 ? std::atoi(argv[2]) : 60));
         return 0;
     }
     return 2;

@@ -1,6 +1,7 @@
 #include "core/app/tools_info.h"
 
 #include "core/app/app_params.h"
+#include "core/support/child_process.h"
 #include "core/support/crc32.h"
 #include "core/support/elf_file.h"
 #include "core/support/pe_file.h"
@@ -69,6 +70,7 @@ QString GetFFmpegVersionLine(const QString &ffmpegExe, int timeoutMs)
     proc.setArguments({u"-version"_s});
     proc.setStandardInputFile(QProcess::nullDevice());
     proc.setProcessChannelMode(QProcess::SeparateChannels);
+    SetChildDiesWithParent(proc);
     proc.start(QIODevice::ReadOnly);
     if (!proc.waitForStarted(timeoutMs))
         return {};

@@ -1,5 +1,7 @@
 #include "core/process/console_runner.h"
 
+#include "core/support/child_process.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -23,6 +25,13 @@ ConsoleRunner::ConsoleRunner(QObject *parent)
     m_exitWait.setSingleShot(true);
     m_exitWait.setInterval(ExitWaitMs);
     connect(&m_exitWait, &QTimer::timeout, this, [this] { complete(StillActiveExitCode); });
+    // The kill has timers of its own: a child that prints nothing more must end all the same.
+    m_killTimer.setSingleShot(true);
+    m_killTimer.setInterval(DefaultKillDelayMs);
+    connect(&m_killTimer, &QTimer::timeout, this, &ConsoleRunner::onKillTimer);
+    m_graceTimer.setSingleShot(true);
+    m_graceTimer.setInterval(KillGraceMs);
+    connect(&m_graceTimer, &QTimer::timeout, this, &ConsoleRunner::killChild);
 }
 
 ConsoleRunner::~ConsoleRunner()
@@ -57,7 +66,7 @@ bool makeOutputPipe(int fds[2], QString *error)
 void routeOutputToPipe(QProcess &process, int writeFd, const QString &workDir)
 {
     process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.setChildProcessModifier([writeFd] {
+    SetChildDiesWithParent(process, [writeFd] {
         ::dup2(writeFd, STDOUT_FILENO);
         ::dup2(writeFd, STDERR_FILENO);
     });
@@ -102,6 +111,7 @@ bool ConsoleRunner::start(const QString &program, const QStringList &arguments, 
     m_output.clear();
     m_splitter.reset();
     m_running = true;
+    m_stopRequested = false;
 
     int fds[2] = {-1, -1};
     QString error;
@@ -146,6 +156,34 @@ bool ConsoleRunner::SendConsoleInput(const QString &text)
     if (bytes.isEmpty())
         return false;
     return m_process->write(bytes) == bytes.size();
+}
+
+bool ConsoleRunner::requestStop(int killDelayMs)
+{
+    if (!m_running || m_stopRequested)
+        return false;
+    m_stopRequested = true;
+    SendConsoleInput(u"q"_s);
+    m_killTimer.start(qMax(0, killDelayMs));
+    return true;
+}
+
+void ConsoleRunner::onKillTimer()
+{
+    if (!m_running)
+        return;
+    Q_EMIT forceTerminating();
+    // One more "q" in case the first one came before the tool read its input; a short grace when it went out.
+    if (SendConsoleInput(u"q"_s))
+        m_graceTimer.start();
+    else
+        killChild();
+}
+
+void ConsoleRunner::killChild()
+{
+    if (m_running && m_process && m_process->state() != QProcess::NotRunning)
+        m_process->kill();
 }
 
 const QStringList &ConsoleRunner::output() const
@@ -201,7 +239,7 @@ void ConsoleRunner::onErrorOccurred(QProcess::ProcessError error)
         return;
     const QString message = m_process ? m_process->errorString() : QString();
     m_running = false;
-    m_exitWait.stop();
+    stopTimers();
     releaseProcess();
     m_splitter.reset();
     Q_EMIT failedToStart(message);
@@ -217,11 +255,18 @@ void ConsoleRunner::complete(quint32 exitCode)
 {
     if (!m_running)
         return;
-    m_exitWait.stop();
+    stopTimers();
     handOver(m_splitter.finish());
     m_running = false;
     releaseProcess();
     Q_EMIT finished(exitCode);
+}
+
+void ConsoleRunner::stopTimers()
+{
+    m_exitWait.stop();
+    m_killTimer.stop();
+    m_graceTimer.stop();
 }
 
 void ConsoleRunner::releaseProcess()

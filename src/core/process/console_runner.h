@@ -21,6 +21,9 @@ public:
     // Returned when the child closed its output but had not ended within ExitWaitMs.
     static constexpr quint32 StillActiveExitCode = 259;
     static constexpr int ExitWaitMs = 5000;
+    // The abort: the delay from the first "q" to the kill, and the grace after the second "q".
+    static constexpr int DefaultKillDelayMs = 2500;
+    static constexpr int KillGraceMs = 500;
 
     explicit ConsoleRunner(QObject *parent = nullptr);
     ~ConsoleRunner() override;
@@ -35,6 +38,11 @@ public:
     // Writes at most 3 characters, one byte each, with no line end, to the running child's input.
     bool SendConsoleInput(const QString &text);
 
+    // Asks the running child to stop: "q" now; when it has not ended `killDelayMs` later, "q" once more
+    // and, when that went out, 500 ms of grace; then the child is killed. The timers run whether or not
+    // the child prints anything. False when no child runs or a stop was already asked for.
+    bool requestStop(int killDelayMs = DefaultKillDelayMs);
+
     // The lines of the current (or last) run: CR-ended pieces replace the last line.
     const QStringList &output() const;
 
@@ -42,6 +50,8 @@ Q_SIGNALS:
     void consoleText(const QString &text, bool newEntry);
     void finished(quint32 exitCode);
     void failedToStart(const QString &message);
+    // The child ignored the first "q": the second one goes out and the kill follows.
+    void forceTerminating();
 
 private:
     void readAvailable();
@@ -52,6 +62,9 @@ private:
     void handOver(const ConsoleLineSplitter::Piece &piece);
     void complete(quint32 exitCode);
     void releaseProcess();
+    void stopTimers();
+    void onKillTimer();
+    void killChild();
 
     QPointer<QProcess> m_process;
     // The child's output and error share one pipe of our own, so that its end is seen even while the
@@ -61,7 +74,10 @@ private:
     ConsoleLineSplitter m_splitter;
     QStringList m_output;
     QTimer m_exitWait;
+    QTimer m_killTimer;
+    QTimer m_graceTimer;
     bool m_running = false;
+    bool m_stopRequested = false;
 };
 
 // Terminates every process whose parent is this program and whose executable is `appPath` (a bare

@@ -2,6 +2,7 @@
 
 #include "core/localization/app_strings.h"
 #include "core/media/video_file_info.h"
+#include "core/support/child_process.h"
 #include "core/support/numbers.h"
 
 #include <QFile>
@@ -670,6 +671,7 @@ bool FFmpegHasEncoder(const QString &ffmpegPath, const QString &encoder)
     if (it == cache.constEnd()) {
         QProcess process;
         process.setProcessChannelMode(QProcess::MergedChannels);
+        SetChildDiesWithParent(process);
         process.start(ffmpegPath, {u"-hide_banner"_s, u"-encoders"_s});
         QStringList names;
         if (process.waitForStarted(10000) && process.waitForFinished(30000))

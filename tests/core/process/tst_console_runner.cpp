@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -28,6 +29,10 @@ private Q_SLOTS:
     void childThatOutlivesItsOutputGives259();
     void grandchildHoldingTheOutputDoesNotBlock();
     void terminateApp();
+    void stopEndsASilentChild_data();
+    void stopEndsASilentChild();
+    void childDiesWithItsParent_data();
+    void childDiesWithItsParent();
     void runAndWait();
     void runAndWaitEndsWhileTheApplicationCloses();
 
@@ -39,6 +44,17 @@ namespace {
 bool processAlive(qint64 pid)
 {
     return pid > 0 && QFileInfo::exists(u"/proc/%1/exe"_s.arg(pid));
+}
+
+// Gone, or dead and waiting for whoever adopted it to collect it.
+bool processEnded(qint64 pid)
+{
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close >= 0 && text.mid(close + 2, 1) == "Z";
 }
 } // namespace
 
@@ -195,6 +211,57 @@ void TestConsoleRunner::terminateApp()
     QVERIFY(TerminateApp(m_helper));
     QVERIFY(finished.wait(10000));
     QCOMPARE(finished.first().first().value<quint32>(), quint32(128 + SIGKILL));
+}
+
+void TestConsoleRunner::stopEndsASilentChild_data()
+{
+    QTest::addColumn<QString>("quitAt"); // the "q" at which the child ends; 0: it never reads its input
+    QTest::addColumn<bool>("killed");
+    QTest::newRow("ignores its input") << u"0"_s << true;
+    QTest::newRow("ignores the first q") << u"2"_s << false;
+    QTest::newRow("ends at the first q") << u"1"_s << false;
+}
+
+// A child that prints nothing must still end: the kill does not wait for a line of output.
+void TestConsoleRunner::stopEndsASilentChild()
+{
+    QFETCH(QString, quitAt);
+    QFETCH(bool, killed);
+    ConsoleRunner runner;
+    QSignalSpy finished(&runner, &ConsoleRunner::finished);
+    QSignalSpy forcing(&runner, &ConsoleRunner::forceTerminating);
+    QVERIFY(!runner.requestStop()); // nothing runs yet
+    runner.start(m_helper, {u"quiet"_s, quitAt});
+    QTRY_VERIFY(runner.processId() > 0);
+    QVERIFY(runner.requestStop(200));
+    QVERIFY(!runner.requestStop(200)); // asked once
+    QVERIFY(finished.count() == 1 || finished.wait(30000));
+    QCOMPARE(finished.first().first().value<quint32>(), killed ? quint32(128 + SIGKILL) : 0u);
+    QCOMPARE(forcing.count(), quitAt == u"1"_s ? 0 : 1);
+}
+
+void TestConsoleRunner::childDiesWithItsParent_data()
+{
+    QTest::addColumn<QString>("startedBy");
+    QTest::newRow("the main thread") << u"main"_s;
+    QTest::newRow("a worker thread") << u"worker"_s;
+}
+
+void TestConsoleRunner::childDiesWithItsParent()
+{
+    QFETCH(QString, startedBy);
+    QProcess host;
+    host.start(testsupport::helperProgram(u"runner_host"_s), {startedBy, m_helper, u"pid"_s, u"120"_s});
+    QVERIFY(host.waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(host.canReadLine(), 30000);
+    const qint64 child = host.readLine().trimmed().toLongLong();
+    QVERIFY(processAlive(child));
+    ::kill(pid_t(host.processId()), SIGKILL);
+    QVERIFY(host.waitForFinished(10000));
+    const bool ended = QTest::qWaitFor([&] { return processEnded(child); }, 20000);
+    if (!ended)
+        ::kill(pid_t(child), SIGKILL); // not left behind by a failing test
+    QVERIFY(ended);
 }
 
 void TestConsoleRunner::runAndWaitEndsWhileTheApplicationCloses()
