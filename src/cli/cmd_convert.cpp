@@ -24,7 +24,8 @@ void onSigint(int)
     [[maybe_unused]] const ssize_t n = ::write(g_signalFd, &byte, 1);
 }
 
-// Ctrl+C reaches the engine through a pipe, the only thing a signal handler may safely touch.
+// Ctrl+C, SIGTERM and SIGHUP (the terminal closed) reach the engine through a pipe, the only thing a
+// signal handler may safely touch; each of them aborts the batch, which then cleans up as usual.
 class SigintWatcher
 {
 public:
@@ -44,15 +45,15 @@ public:
         sa.sa_handler = onSigint;
         sigemptyset(&sa.sa_mask);
         sa.sa_flags = SA_RESTART;
-        ::sigaction(SIGINT, &sa, &m_old);
-        ::sigaction(SIGTERM, &sa, &m_oldTerm);
+        for (int i = 0; i < kSignalCount; ++i)
+            ::sigaction(kSignals[i], &sa, &m_old[i]);
         m_installed = true;
     }
     ~SigintWatcher()
     {
         if (m_installed) {
-            ::sigaction(SIGINT, &m_old, nullptr);
-            ::sigaction(SIGTERM, &m_oldTerm, nullptr);
+            for (int i = 0; i < kSignalCount; ++i)
+                ::sigaction(kSignals[i], &m_old[i], nullptr);
         }
         m_notifier.reset();
         g_signalFd = -1;
@@ -65,9 +66,9 @@ public:
 private:
     int m_fds[2] = {-1, -1};
     std::unique_ptr<QSocketNotifier> m_notifier;
-    struct sigaction m_old {
-    };
-    struct sigaction m_oldTerm {
+    static constexpr int kSignalCount = 3;
+    static constexpr int kSignals[kSignalCount] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction m_old[kSignalCount] {
     };
     bool m_installed = false;
 };

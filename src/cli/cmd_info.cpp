@@ -6,9 +6,9 @@
 #include "core/localization/app_strings.h"
 #include "core/media/file_analysis.h"
 #include "core/media/file_info_report.h"
+#include "core/support/input_file.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QFuture>
 #include <QTextStream>
 #include <QThreadPool>
@@ -19,16 +19,17 @@ using namespace Qt::StringLiterals;
 namespace {
 
 struct TInfoOutcome {
-    bool Found = false;
+    QString Problem; // why the file cannot be read; empty when it was
     QString Report;
 };
 
 TInfoOutcome analyse(const QString &file, bool quick, TAppParams p, const TAppStrings &strings)
 {
     TInfoOutcome o;
-    if (!QFileInfo(file).isFile())
+    // A FIFO or a device would hold the analysis up; the message names the cause.
+    o.Problem = InputFileProblem(file);
+    if (!o.Problem.isEmpty())
         return o;
-    o.Found = true;
     TVideoFileInfo vfi;
     if (quick)
         AnalyzeFile(file, TFileAnalysis::faQuick, vfi, p);
@@ -95,9 +96,9 @@ int runInfo(const QStringList &args)
     int result = 0;
     for (qsizetype i = 0; i < files.size(); ++i) {
         const TInfoOutcome o = outcomes[i].result();
-        if (!o.Found) {
+        if (!o.Problem.isEmpty()) {
             out.flush();
-            err << "halvex-cli info: no such file: " << files.at(i) << '\n';
+            err << "halvex-cli info: " << ShownFileName(files.at(i)) << ": " << o.Problem << '\n';
             err.flush();
             result = 1;
             continue;

@@ -1,9 +1,14 @@
 #include "support/test_media.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -17,6 +22,8 @@ private Q_SLOTS:
     void workersKeepTheOrder();
     void badArguments_data();
     void badArguments();
+    void filesThatCannotBeRead_data();
+    void filesThatCannotBeRead();
 
 private:
     struct Run {
@@ -25,6 +32,7 @@ private:
         QString err;
     };
     static Run cli(const QStringList &args);
+    static Run finish(QProcess &p);
     QTemporaryDir m_dir;
     QString m_video;
     QString m_audio;
@@ -34,6 +42,11 @@ TestCliInfo::Run TestCliInfo::cli(const QStringList &args)
 {
     QProcess p;
     p.start(QStringLiteral(HALVEX_CLI), QStringList{u"info"_s} + args);
+    return finish(p);
+}
+
+TestCliInfo::Run TestCliInfo::finish(QProcess &p)
+{
     Run r;
     if (!p.waitForFinished(120000))
         return r;
@@ -120,7 +133,8 @@ void TestCliInfo::badArguments_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("no file") << QStringList{} << 2 << u"Usage"_s;
     QTest::newRow("unknown option") << QStringList{u"--fast"_s} << 2 << u"unknown option"_s;
-    QTest::newRow("missing file") << QStringList{u"/nonexistent/x.mp4"_s} << 1 << u"no such file"_s;
+    QTest::newRow("missing file") << QStringList{u"/nonexistent/x.mp4"_s} << 1
+                                  << u"halvex-cli info: /nonexistent/x.mp4: No such file or directory"_s;
     QTest::newRow("no workers") << QStringList{u"--jobs"_s, u"0"_s, u"x.mp4"_s} << 2 << u"--jobs takes"_s;
     QTest::newRow("too many workers") << QStringList{u"--jobs"_s, u"9"_s, u"x.mp4"_s} << 2 << u"--jobs takes"_s;
     QTest::newRow("workers not a number") << QStringList{u"--jobs"_s, u"two"_s, u"x.mp4"_s} << 2 << u"--jobs takes"_s;
@@ -134,6 +148,65 @@ void TestCliInfo::badArguments()
     QTEST(r.code, "code");
     QFETCH(QString, message);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
+}
+
+// Each names its cause and the exit code tells of it; the other files are still reported.
+void TestCliInfo::filesThatCannotBeRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message"); // after "halvex-cli info: " and the name
+    QTest::newRow("directory") << u"directory"_s << u"Is a directory"_s;
+    QTest::newRow("fifo") << u"fifo"_s << u"Is a FIFO (named pipe), not a regular file"_s;
+    QTest::newRow("device") << u"device"_s << u"Is a device, not a regular file"_s;
+    QTest::newRow("unreadable") << u"unreadable"_s << u"Permission denied"_s;
+    QTest::newRow("not UTF-8") << u"raw"_s << u"The name is not valid UTF-8 and cannot be handed to the encoder"_s;
+}
+
+void TestCliInfo::filesThatCannotBeRead()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QString bad = dir.filePath(u"bad.mp4"_s);
+    QString shown = bad;
+    QByteArray raw;
+    // QTemporaryDir cannot remove a name that a QString cannot hold.
+    const auto removeRaw = qScopeGuard([&] {
+        if (!raw.isEmpty())
+            ::unlink(raw.constData());
+    });
+    if (kind == u"directory"_s) {
+        QVERIFY(QDir().mkpath(bad));
+    } else if (kind == u"fifo"_s) {
+        QCOMPARE(::mkfifo(QFile::encodeName(bad).constData(), 0600), 0);
+    } else if (kind == u"device"_s) {
+        bad = shown = u"/dev/zero"_s;
+    } else if (kind == u"unreadable"_s) {
+        if (::geteuid() == 0)
+            QSKIP("root reads any file");
+        QVERIFY(QFile::copy(m_audio, bad));
+        QVERIFY(QFile::setPermissions(bad, {}));
+    } else {
+        raw = QFile::encodeName(dir.path()) + "/b\xE4"
+                                              "d.mp4";
+        QVERIFY(QFile::copy(m_audio, dir.filePath(u"tmp"_s)));
+        QCOMPARE(::rename(QFile::encodeName(dir.filePath(u"tmp"_s)).constData(), raw.constData()), 0);
+        shown = dir.path() + u"/b\\xE4d.mp4"_s;
+    }
+    Run r;
+    if (kind == u"raw"_s) {
+        // Only a shell hands the name's own bytes over; a QString would change them.
+        QProcess p;
+        p.start(u"/bin/sh"_s, {u"-c"_s, u"exec \"$0\" info \"$1\"/b*d.mp4 \"$2\""_s, QStringLiteral(HALVEX_CLI),
+                               dir.path(), m_audio});
+        r = finish(p);
+    } else {
+        r = cli({bad, m_audio});
+    }
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.err, u"halvex-cli info: "_s + shown + u": "_s + message + u'\n');
+    QCOMPARE(r.out.count(u"Video file information report"_s), 1);
+    QVERIFY(r.out.contains(u"File: "_s + m_audio));
 }
 
 QTEST_GUILESS_MAIN(TestCliInfo)

@@ -224,10 +224,12 @@ void TestConvertFromWindow::abortAsksAboutPartialFile()
     QVERIFY(result.Aborted);
     QCOMPARE(fx.status(0), u"Aborted"_s);
     QCOMPARE(fx.services.questions.size(), 1);
-    const QString output = d + u"/long.avi"_s;
-    QVERIFY(fx.services.questions.first().startsWith(u"The conversion has been aborted."_s));
-    QVERIFY(fx.services.questions.first().endsWith(output));
-    QVERIFY(!QFile::exists(output));
+    // The partly written file is asked about under its temporary name; the final name never held it.
+    const QString question = fx.services.questions.first();
+    QVERIFY(question.startsWith(u"The conversion has been aborted."_s));
+    const QString partial = question.mid(question.lastIndexOf(u'\n') + 1);
+    QVERIFY2(partial.startsWith(d + u"/long.halvex-part-"_s) && partial.endsWith(u".avi"_s), qPrintable(partial));
+    QVERIFY(!QFile::exists(d + u"/long.avi"_s));
     QCOMPARE(result.Errors, 0);
 }
 

@@ -13,7 +13,9 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
@@ -21,6 +23,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -405,6 +411,32 @@ private Q_SLOTS:
         // A removed file may be added again.
         w->AddToList(files.at(2));
         QCOMPARE(m->rowCount(), 3);
+    }
+
+    // What can never be converted is not added, and the user is told which files and why, with the
+    // bytes of a name that is not UTF-8 shown as escapes.
+    void filesThatCannotBeConvertedAreNotAdded()
+    {
+        auto w = makeWindow();
+        const QString dir = m_tmp.path() + u"/refused"_s;
+        const QStringList good = makeFiles(dir, {u"good.mp4"_s});
+        const QString fifo = dir + u"/pipe.mp4"_s;
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QByteArray raw = QFile::encodeName(dir) + "/b\xE4"
+                                                        "d.mp4";
+        const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT, 0600);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        const auto removeRaw = qScopeGuard([&] { ::unlink(raw.constData()); });
+        w->AddFiles({fifo, good.first(), QFile::decodeName(raw)});
+        waitIdle(*w);
+        QCOMPARE(w->fileListModel()->rowCount(), 1);
+        QMessageBox *box = nullptr;
+        QTRY_VERIFY((box = w->findChild<QMessageBox *>(u"refusedFilesBox"_s)) != nullptr);
+        QCOMPARE(box->text(), u"These files cannot be converted and were not added:\n\n"_s + fifo +
+                                  u": Is a FIFO (named pipe), not a regular file\n"_s + dir +
+                                  u"/b\\xE4d.mp4: The name is not valid UTF-8 and cannot be handed to the encoder"_s);
+        box->close();
     }
 
     void sortingByHeaderKeepsNumbers()

@@ -1,6 +1,7 @@
 // The terminal's convert, bat and cmdline commands, run as a user would run them.
 #include "core/localization/app_strings.h"
 #include "core/persistence/profiles.h"
+#include "core/support/output_file.h"
 #include "support/test_media.h"
 
 #include <QDir>
@@ -10,6 +11,8 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -32,6 +35,57 @@ CliRun runCli(const QStringList &args)
     r.err = QString::fromUtf8(p.readAllStandardError());
     return r;
 }
+
+CliRun finish(QProcess &p)
+{
+    CliRun r;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+// The temporary file that a running conversion writes in `dir`, once it holds something.
+QString growingTempFile(const QString &dir)
+{
+    for (const QFileInfo &fi : QDir(dir).entryInfoList(QDir::Files)) {
+        if (IsTempOutputName(fi.fileName()) && fi.size() > 0)
+            return fi.filePath();
+    }
+    return {};
+}
+
+qint64 childProcessOf(qint64 parent, const QByteArray &name)
+{
+    const QStringList entries = QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        QFile stat(u"/proc/"_s + entry + u"/stat"_s);
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const qsizetype open = text.indexOf('(');
+        const qsizetype close = text.lastIndexOf(')');
+        if (open < 0 || close < open || text.mid(open + 1, close - open - 1) != name)
+            continue;
+        if (text.mid(close + 2).split(' ').value(1).toLongLong() == parent)
+            return entry.toLongLong();
+    }
+    return 0;
+}
+
+bool processEnded(qint64 pid)
+{
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
+}
 } // namespace
 
 class TstCliConversion : public QObject
@@ -42,7 +96,12 @@ private Q_SLOTS:
     void convertsAFolderWithAProfile();
     void failureGivesExitCodeAndLog();
     void skipIsNotAConversion();
-    void ctrlCAborts();
+    void signalsAbort_data();
+    void signalsAbort();
+    void ctrlCToTheWholeGroupGivesOneEntry();
+    void killedProgramLeavesNoEncoderAndNoOutput();
+    void inputsThatAreNotFilesAreRefused();
+    void batOnAFullDisk();
     void writesBatchFile();
     void cmdline();
     void usageErrors_data();
@@ -54,6 +113,8 @@ private:
     QString m_avi;
     QString m_mkv;
     QString m_profile;
+    QString m_long;        // 20 s
+    QString m_slowProfile; // encodes at the pace of the clock
 };
 
 void TstCliConversion::initTestCase()
@@ -73,6 +134,13 @@ void TstCliConversion::initTestCase()
     s.Audio.AudioCodec = acAc3;
     m_profile = m_dir.filePath(u"h264 ac3.ini"_s);
     QVERIFY(SaveProfile(m_profile, s, strings));
+
+    m_long = m_dir.filePath(u"long.mp4"_s);
+    QVERIFY(testsupport::makeMedia(m_long, {u"-c:v"_s, u"libx264"_s, u"-pix_fmt"_s, u"yuv420p"_s}, 20.0));
+    TConversionSettings slow = DefaultConversionSettings(strings);
+    slow.Advanced.AdditionalParams = {u"-filter:v realtime"_s};
+    m_slowProfile = m_dir.filePath(u"slow.ini"_s);
+    QVERIFY(SaveProfile(m_slowProfile, slow, strings));
 }
 
 void TstCliConversion::convertsAFolderWithAProfile()
@@ -120,31 +188,112 @@ void TstCliConversion::skipIsNotAConversion()
     QCOMPARE(QFileInfo(out.filePath(u"two.avi"_s)).size(), qint64(7));
 }
 
-void TstCliConversion::ctrlCAborts()
+void TstCliConversion::signalsAbort_data()
 {
-    QTemporaryDir out;
-    const QString longClip = m_dir.filePath(u"long.mp4"_s);
-    QVERIFY(testsupport::makeMedia(longClip, {u"-c:v"_s, u"libx264"_s, u"-pix_fmt"_s, u"yuv420p"_s}, 20.0));
-    const TAppStrings strings;
-    TConversionSettings s = DefaultConversionSettings(strings);
-    s.Advanced.AdditionalParams = {u"-filter:v realtime"_s};
-    const QString profile = out.filePath(u"slow.ini"_s);
-    QVERIFY(SaveProfile(profile, s, strings));
+    QTest::addColumn<int>("signal");
+    QTest::newRow("Ctrl+C") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("the terminal closed") << int(SIGHUP);
+}
 
+// Each of them aborts the running file as the Abort button does, and nothing partial is left.
+void TstCliConversion::signalsAbort()
+{
+    QFETCH(int, signal);
+    QTemporaryDir out;
     QProcess p;
     p.start(QStringLiteral(HALVEX_CLI),
-            {u"convert"_s, u"--profile"_s, profile, u"--out"_s, out.path(), longClip, m_avi});
+            {u"convert"_s, u"--profile"_s, m_slowProfile, u"--out"_s, out.path(), m_long, m_avi});
     QVERIFY(p.waitForStarted());
-    const QString partial = out.filePath(u"long.avi"_s);
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(partial).size() > 0, 30000);
-    ::kill(pid_t(p.processId()), SIGINT);
-    QVERIFY(p.waitForFinished(30000));
-    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(p.exitCode(), 1);
-    const QString stdOut = QString::fromUtf8(p.readAllStandardOutput());
-    QVERIFY2(stdOut.startsWith(u"Aborted: "_s + longClip), qPrintable(stdOut));
-    QVERIFY(!stdOut.contains(m_avi)); // the next file never started
-    QVERIFY(!QFileInfo::exists(partial));
+    QTRY_VERIFY_WITH_TIMEOUT(!growingTempFile(out.path()).isEmpty(), 30000);
+    QVERIFY(!QFileInfo::exists(out.filePath(u"long.avi"_s))); // the final name never holds a partial file
+    ::kill(pid_t(p.processId()), signal);
+    const CliRun r = finish(p);
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.out.startsWith(u"Aborted: "_s + m_long), qPrintable(r.out));
+    QVERIFY(!r.out.contains(m_avi)); // the next file never started
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{});
+}
+
+// Ctrl+C in a terminal reaches the encoder as well, which then stops on its own with code 255: that is
+// the abort, not a second failure.
+void TstCliConversion::ctrlCToTheWholeGroupGivesOneEntry()
+{
+    QTemporaryDir out;
+    QProcess p;
+    p.setChildProcessModifier([] { ::setpgid(0, 0); });
+    p.start(QStringLiteral(HALVEX_CLI), {u"convert"_s, u"--profile"_s, m_slowProfile, u"--out"_s, out.path(), m_long});
+    QVERIFY(p.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(!growingTempFile(out.path()).isEmpty(), 30000);
+    ::kill(-pid_t(p.processId()), SIGINT);
+    const CliRun r = finish(p);
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.out, u"Aborted: "_s + m_long + u" -> "_s + out.filePath(u"long.avi"_s) + u'\n');
+    QVERIFY2(!r.err.contains(u"Error #"_s), qPrintable(r.err));
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{});
+}
+
+// kill -9 gives no chance to clean up: the encoder dies with the program all the same, and what it
+// wrote keeps its temporary name, which "Skip file" does not take for a finished output.
+void TstCliConversion::killedProgramLeavesNoEncoderAndNoOutput()
+{
+    QTemporaryDir out;
+    QProcess p;
+    p.start(QStringLiteral(HALVEX_CLI), {u"convert"_s, u"--profile"_s, m_slowProfile, u"--out"_s, out.path(), m_long});
+    QVERIFY(p.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(!growingTempFile(out.path()).isEmpty(), 30000);
+    const qint64 encoder = childProcessOf(p.processId(), "ffmpeg");
+    QVERIFY(encoder > 0);
+    ::kill(pid_t(p.processId()), SIGKILL);
+    QVERIFY(p.waitForFinished(10000));
+    const bool ended = QTest::qWaitFor([&] { return processEnded(encoder); }, 20000);
+    if (!ended)
+        ::kill(pid_t(encoder), SIGKILL);
+    QVERIFY2(ended, "the encoder outlived the program");
+
+    const QStringList left = QDir(out.path()).entryList(QDir::Files);
+    QCOMPARE(left.size(), 1);
+    QVERIFY(IsTempOutputName(left.first()));
+    const CliRun r = runCli({u"convert"_s, u"--exists"_s, u"skip"_s, u"--out"_s, out.path(), m_avi});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out.trimmed(), u"Done: "_s + m_avi + u" -> "_s + out.filePath(u"two.avi"_s));
+}
+
+// A FIFO would keep the analysis and the encoder waiting for ever: it is refused at once.
+void TstCliConversion::inputsThatAreNotFilesAreRefused()
+{
+    QTemporaryDir work;
+    const QString fifo = work.filePath(u"f.mp4"_s);
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString reason = fifo + u": Is a FIFO (named pipe), not a regular file"_s;
+
+    const CliRun convert = runCli({u"convert"_s, u"--out"_s, work.filePath(u"o"_s), fifo, m_avi});
+    QCOMPARE(convert.exitCode, 1);
+    QVERIFY2(convert.out.startsWith(u"Error: "_s + fifo), qPrintable(convert.out));
+    QVERIFY(convert.out.contains(u"Done: "_s + m_avi));
+    QVERIFY2(convert.err.contains(reason), qPrintable(convert.err));
+
+    const QString script = work.filePath(u"run.sh"_s);
+    const CliRun bat = runCli({u"bat"_s, u"--out"_s, script, m_avi, fifo});
+    QCOMPARE(bat.exitCode, 1);
+    QVERIFY2(bat.err.contains(reason), qPrintable(bat.err));
+    QVERIFY(!QFileInfo::exists(script));
+}
+
+// A script that cannot be written names the file and the system's reason.
+void TstCliConversion::batOnAFullDisk()
+{
+    QTemporaryDir out;
+    const QString script = out.filePath(u"all.sh"_s);
+    QProcess p;
+    // The file-size limit stands in for a full disk: the write fails the same way, with its own reason.
+    p.start(u"/bin/sh"_s, {u"-c"_s, u"trap '' XFSZ; ulimit -f 0; exec \"$@\""_s, u"sh"_s, QStringLiteral(HALVEX_CLI),
+                           u"bat"_s, u"--out"_s, script, m_mp4, m_avi, m_mkv, m_mp4, m_avi, m_mkv});
+    const CliRun r = finish(p);
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(u"Cannot write \""_s + script + u"\": File too large"_s), qPrintable(r.err));
+    QVERIFY(!r.out.contains(u"Written"_s));
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{});
 }
 
 void TstCliConversion::writesBatchFile()

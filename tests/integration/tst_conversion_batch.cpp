@@ -2,6 +2,7 @@
 #include "conversion_test_host.h"
 
 #include "core/media/file_analysis.h"
+#include "core/support/output_file.h"
 #include "support/test_media.h"
 
 #include <QDir>
@@ -9,8 +10,14 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -33,6 +40,13 @@ private Q_SLOTS:
     void abortAsksAboutThePartialFile_data();
     void abortAsksAboutThePartialFile();
     void abortKillsAToolThatIgnoresQ();
+    void abortEndsASilentEncoder();
+    void inputsThatCannotBeConverted_data();
+    void inputsThatCannotBeConverted();
+    void twoBatchesWriteOneOutputName();
+    void longNames_data();
+    void longNames();
+    void shellScriptExitCodeTellsOfAFailure();
     void keepsDates();
     void batchFile();
     void shellScriptRunsWithAwkwardNames();
@@ -75,6 +89,27 @@ QString TstConversionBatch::makeJunk(const QString &path) const
     if (f.open(QIODevice::WriteOnly))
         f.write("old output");
     return path;
+}
+
+// A running child of `parent` whose program is `name`; 0 when there is none.
+static qint64 childProcessOf(qint64 parent, const QString &name)
+{
+    const QStringList entries = QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        QFile stat(u"/proc/"_s + entry + u"/stat"_s);
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const qsizetype open = text.indexOf('(');
+        const qsizetype close = text.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+        if (text.mid(open + 1, close - open - 1) == name.toUtf8() && fields.value(1).toLongLong() == parent &&
+            fields.value(0) != "Z")
+            return entry.toLongLong();
+    }
+    return 0;
 }
 
 static QByteArray readAll(const QString &path)
@@ -372,11 +407,16 @@ void TstConversionBatch::abortAsksAboutThePartialFile()
     QVERIFY(f.Engine.Result().Aborted);
     QVERIFY(!f.Engine.ForceTerminate());
     QVERIFY(f.Host.After.isEmpty());
-    const QString partial = out.filePath(u"long.avi"_s);
+    // The partly written file never had the final name; it keeps its temporary one.
+    QVERIFY(!QFileInfo::exists(out.filePath(u"long.avi"_s)));
     QCOMPARE(f.Host.Questions.size(), 1);
-    QVERIFY(f.Host.Questions.first().startsWith(u"The conversion has been aborted."_s));
-    QVERIFY(f.Host.Questions.first().endsWith(partial));
+    const QString question = f.Host.Questions.first();
+    QVERIFY(question.startsWith(u"The conversion has been aborted."_s));
+    const QString partial = question.mid(question.lastIndexOf(u'\n') + 1);
+    QCOMPARE(QFileInfo(partial).path(), out.path());
+    QVERIFY2(IsTempOutputName(partial) && partial.endsWith(u".avi"_s), qPrintable(partial));
     QCOMPARE(QFileInfo::exists(partial), !deletePartial);
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files).size(), deletePartial ? 0 : 1);
 }
 
 void TstConversionBatch::abortKillsAToolThatIgnoresQ()
@@ -399,6 +439,196 @@ void TstConversionBatch::abortKillsAToolThatIgnoresQ()
     QCOMPARE(f.Engine.ErrorLog().ErrorCount(), 1);
     QVERIFY(!showErrorLog);
     QVERIFY(QDir(out.path()).entryList(QDir::Files).isEmpty());
+}
+
+// An encoder that prints nothing more (stopped, or waiting on a network file) still ends on an abort:
+// the kill does not wait for its next line.
+void TstConversionBatch::abortEndsASilentEncoder()
+{
+    BatchFixture f;
+    f.Engine.setAbortKillDelay(300);
+    QTemporaryDir out;
+    TBatchOptions o = options(out.path());
+    o.Settings.Advanced.AdditionalParams = {u"-filter:v realtime"_s};
+    qint64 encoder = 0;
+    connect(&f.Engine, &TBatchEngine::progressChanged, this, [&](int p) {
+        if (encoder != 0 || p <= 0 || p >= 100)
+            return;
+        encoder = childProcessOf(QCoreApplication::applicationPid(), u"ffmpeg"_s);
+        if (encoder > 0)
+            ::kill(pid_t(encoder), SIGSTOP);
+        f.Engine.abort();
+    });
+    const bool ended = f.run({{m_long, true}}, o, 60000);
+    if (!ended && encoder > 0)
+        ::kill(pid_t(encoder), SIGKILL);
+    QVERIFY2(ended, "the abort did not end the encoder");
+    QVERIFY(encoder > 0);
+    QCOMPARE(f.Statuses.value(0), u"Aborted"_s);
+    QVERIFY(f.Engine.ForceTerminate());
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{});
+}
+
+// Something that is not a regular file would hold the analysis or the encoder up for ever, and a name
+// that Qt cannot hold would reach the tool as another name: such a row is refused before anything runs,
+// and the others go on. A batch file is not written at all.
+void TstConversionBatch::inputsThatCannotBeConverted_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("fifo") << u"fifo"_s << u"Is a FIFO (named pipe), not a regular file"_s;
+    QTest::newRow("directory") << u"directory"_s << u"Is a directory"_s;
+    QTest::newRow("not UTF-8") << u"raw"_s << u"The name is not valid UTF-8 and cannot be handed to the encoder"_s;
+}
+
+void TstConversionBatch::inputsThatCannotBeConverted()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir work;
+    QString bad = work.filePath(u"bad.mp4"_s);
+    QString shown = bad;
+    QByteArray raw;
+    // QTemporaryDir cannot remove a name that a QString cannot hold.
+    const auto removeRaw = qScopeGuard([&] {
+        if (!raw.isEmpty())
+            ::unlink(raw.constData());
+    });
+    if (kind == u"fifo"_s) {
+        QCOMPARE(::mkfifo(QFile::encodeName(bad).constData(), 0600), 0);
+    } else if (kind == u"directory"_s) {
+        QVERIFY(QDir().mkpath(bad));
+    } else {
+        raw = QFile::encodeName(work.path()) + "/b\xE4"
+                                               "d.mp4";
+        QVERIFY(QFile::copy(m_source, work.filePath(u"tmp.mp4"_s)));
+        QCOMPARE(::rename(QFile::encodeName(work.filePath(u"tmp.mp4"_s)).constData(), raw.constData()), 0);
+        bad = QFile::decodeName(raw);
+        shown = work.path() + u"/b\\xE4d.mp4"_s;
+    }
+    const QString good = work.filePath(u"good.mp4"_s);
+    QVERIFY(QFile::copy(m_source, good));
+    QTemporaryDir out;
+
+    BatchFixture f;
+    QVERIFY(f.run({{bad, true}, {good, true}}, options(out.path()), 60000));
+    QCOMPARE(f.Statuses, (QMap<int, QString>{{0, u"Error"_s}, {1, u"Done"_s}}));
+    QCOMPARE(f.Engine.Result().Errors, 1);
+    QVERIFY2(f.Engine.ErrorLog().Lines().contains(shown + u": "_s + reason), qPrintable(f.Engine.ErrorLog().Text()));
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{u"good.avi"_s});
+
+    BatchFixture g;
+    TBatchOptions o = options(out.path());
+    o.ScriptMode = TScriptMode::smShell;
+    o.ScriptFile = out.filePath(u"run.sh"_s);
+    QVERIFY(g.run({{good, true}, {bad, true}}, o, 60000));
+    QCOMPARE(g.Host.Warnings, QStringList{shown + u": "_s + reason});
+    QVERIFY(g.Engine.Result().Stopped);
+    QVERIFY(!QFileInfo::exists(o.ScriptFile));
+}
+
+// Two batches (two windows, two terminals) that make the same output name at the same time: each file
+// is kept, the later one under the next free name, and its status says so.
+void TstConversionBatch::twoBatchesWriteOneOutputName()
+{
+    QTemporaryDir out;
+    BatchFixture a;
+    BatchFixture b;
+    TBatchOptions o = options(out.path());
+    // Both encoders run at the pace of the clock, so that both have started before either ends.
+    o.Settings.Advanced.AdditionalParams = {u"-filter:v realtime"_s};
+    QVERIFY(a.Engine.start({{m_long, true}}, o));
+    QVERIFY(b.Engine.start({{m_long, true}}, o));
+    QTRY_VERIFY_WITH_TIMEOUT(a.Done && b.Done, 120000);
+
+    QStringList statuses{a.Statuses.value(0), b.Statuses.value(0)};
+    statuses.sort();
+    QCOMPARE(statuses, (QStringList{u"Done"_s, u"OK - Renamed"_s}));
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files, QDir::Name), (QStringList{u"long.avi"_s, u"long_001.avi"_s}));
+    for (const QString &name : {u"long.avi"_s, u"long_001.avi"_s})
+        QCOMPARE(testsupport::probe(out.filePath(name), u"v:0"_s, u"codec_name"_s), u"mpeg4"_s);
+}
+
+// Names at the byte limit of the file system, made of two-byte letters: each policy ends as it should,
+// and a new name never cuts a letter in half.
+void TstConversionBatch::longNames_data()
+{
+    QTest::addColumn<int>("policy");
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("files");
+    QTest::newRow("new") << int(TOutputExistsPolicy::oeRename) << false << u"Done"_s << 1;
+    QTest::newRow("rename") << int(TOutputExistsPolicy::oeRename) << true << u"OK - Renamed"_s << 2;
+    QTest::newRow("overwrite") << int(TOutputExistsPolicy::oeOverwrite) << true << u"OK - Overwritten"_s << 1;
+    QTest::newRow("skip") << int(TOutputExistsPolicy::oeSkip) << true << u"Skipped"_s << 1;
+}
+
+void TstConversionBatch::longNames()
+{
+    QFETCH(int, policy);
+    QFETCH(bool, existing);
+    QFETCH(QString, status);
+    QFETCH(int, files);
+    QTemporaryDir work;
+    QTemporaryDir out;
+    const QString stem(125, QChar(0x17C)); // 250 bytes
+    const QString input = work.filePath(stem + u".mp4"_s);
+    QVERIFY(QFile::copy(m_source, input));
+    const QString output = out.filePath(stem + u".avi"_s);
+    if (existing)
+        makeJunk(output);
+    BatchFixture f;
+    TBatchOptions o = options(out.path());
+    o.OutputExists = TOutputExistsPolicy(policy);
+    QString written;
+    connect(&f.Engine, &TBatchEngine::rowDone, this,
+            [&](int, const QString &, const QString &o2, const QString &, bool) { written = o2; });
+    QVERIFY(f.run({{input, true}}, o));
+    QCOMPARE(f.Statuses.value(0), status);
+    const QStringList names = QDir(out.path()).entryList(QDir::Files);
+    QCOMPARE(names.size(), files);
+    for (const QString &name : names) {
+        QVERIFY(QFile::encodeName(name).size() <= MaxFileNameBytes);
+        QVERIFY(!IsTempOutputName(name));
+    }
+    if (status != u"Skipped"_s)
+        QCOMPARE(testsupport::probe(written, u"v:0"_s, u"codec_name"_s), u"mpeg4"_s);
+    if (status == u"OK - Renamed"_s) {
+        QCOMPARE(written, out.filePath(QString(123, QChar(0x17C)) + u"_001.avi"_s));
+        QCOMPARE(readAll(output), "old output"_ba);
+    }
+}
+
+// The script goes on after a failed file and tells of the failure by its exit code.
+void TstConversionBatch::shellScriptExitCodeTellsOfAFailure()
+{
+    QTemporaryDir work;
+    const QString first = work.filePath(u"first.mp4"_s);
+    const QString second = work.filePath(u"second.mp4"_s);
+    QVERIFY(QFile::copy(m_source, first));
+    QVERIFY(QFile::copy(m_source, second));
+    BatchFixture f;
+    TBatchOptions o = options();
+    o.Settings.Avi.Video2Pass = true;
+    o.ScriptMode = TScriptMode::smShell;
+    o.ScriptFile = work.filePath(u"run.sh"_s);
+    QVERIFY(f.run({{first, true}, {second, true}}, o));
+
+    auto runScript = [&] {
+        QProcess sh;
+        sh.setWorkingDirectory(work.path());
+        sh.setProcessChannelMode(QProcess::MergedChannels);
+        sh.setStandardInputFile(QProcess::nullDevice());
+        sh.start(u"/bin/sh"_s, {o.ScriptFile});
+        return sh.waitForFinished(120000) ? sh.exitCode() : -1;
+    };
+    QCOMPARE(runScript(), 0);
+    QVERIFY(QFile::remove(work.filePath(u"first.avi"_s)));
+    QVERIFY(QFile::remove(work.filePath(u"second.avi"_s)));
+    QVERIFY(QFile::remove(first)); // its first pass fails, so its second does not run
+    QCOMPARE(runScript(), 1);
+    QVERIFY(!QFileInfo::exists(work.filePath(u"first.avi"_s)));
+    QCOMPARE(testsupport::probe(work.filePath(u"second.avi"_s), u"v:0"_s, u"codec_name"_s), u"mpeg4"_s);
 }
 
 void TstConversionBatch::keepsDates()

@@ -6,14 +6,14 @@
 #include "core/process/console_runner.h"
 #include "core/settings/enabling.h"
 #include "core/settings/param_builders.h"
+#include "core/support/input_file.h"
+#include "core/support/output_file.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QPromise>
-#include <QSaveFile>
 #include <QThreadPool>
 
-#include <cstdio>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -66,6 +66,7 @@ TBatchEngine::TBatchEngine(TAppParams &params, const TAppStrings &strings, IBatc
     connect(m_runner, &ConsoleRunner::consoleText, this, &TBatchEngine::onConsoleText);
     connect(m_runner, &ConsoleRunner::finished, this, &TBatchEngine::onRunFinished);
     connect(m_runner, &ConsoleRunner::failedToStart, this, &TBatchEngine::onRunFailedToStart);
+    connect(m_runner, &ConsoleRunner::forceTerminating, this, [this] { m_killed = true; });
     connect(&m_analysisWatcher, &QFutureWatcher<TAnalysisOutcome>::finished, this, &TBatchEngine::analysisDone);
 }
 
@@ -102,7 +103,7 @@ void TBatchEngine::begin()
     m_abortRequested = false;
     m_forceTerminate = false;
     m_everAborted = false;
-    m_killDone = false;
+    m_killed = false;
     m_audioOnly = false;
     m_twoPass = false;
     m_anyTwoPass = false;
@@ -173,8 +174,11 @@ void TBatchEngine::nextRow()
     }
     // The analysis needs nothing the wait before the row decides, so it runs during that wait; a row
     // that will be skipped is not analysed at all.
-    const QString planned = plannedOutput(m_rows.at(m_rowIndex).FileName);
-    if (!(m_options.OutputExists == TOutputExistsPolicy::oeSkip && QFileInfo::exists(planned)))
+    const QString input = m_rows.at(m_rowIndex).FileName;
+    const QString planned = plannedOutput(input);
+    // A FIFO or a device would hold the analysis up for ever; such a row is refused when its turn comes.
+    if (!(m_options.OutputExists == TOutputExistsPolicy::oeSkip && QFileInfo::exists(planned)) &&
+        InputKindProblem(input).isEmpty())
         startAnalysis();
     scheduleStep(&TBatchEngine::processRow);
 }
@@ -190,7 +194,8 @@ QString TBatchEngine::plannedOutput(const QString &input) const
             m_options.OutDir.isEmpty() ? QString() : QDir::cleanPath(QDir(m_options.OutDir).absolutePath());
         out = (dir.endsWith(u'/') ? dir : dir + u'/') + QFileInfo(input).fileName();
     }
-    return ChangeFileExt(out, m_isMpg ? u".mpg"_s : u".avi"_s);
+    // A name at the limit that gets a longer extension gives up the end of its stem.
+    return FitFileNameToLimit(ChangeFileExt(out, m_isMpg ? u".mpg"_s : u".avi"_s));
 }
 
 void TBatchEngine::startAnalysis()
@@ -225,6 +230,11 @@ void TBatchEngine::processRow()
     Q_EMIT inputLabel(m_input);
 
     QString out = plannedOutput(m_input);
+    const QString problem = InputKindProblem(m_input);
+    if (!problem.isEmpty()) {
+        refuseRow(out, ShownFileName(m_input) + u": "_s + problem);
+        return;
+    }
     if (!m_options.OutDirIsInDir) {
         const QString dir = QFileInfo(out).path();
         if (!m_options.OutDir.isEmpty() && !QFileInfo(dir).isDir())
@@ -240,7 +250,9 @@ void TBatchEngine::processRow()
         Q_EMIT rowStatus(m_rowIndex, m_strings.Main.Converting);
     m_statusText = m_strings.Main.Done;
 
-    bool overwrite = false;
+    // Without a file there at the start, "Overwrite it" still means that the finished file replaces one
+    // that appears meanwhile; the other policies never replace anything.
+    m_replaceOutput = m_options.OutputExists == TOutputExistsPolicy::oeOverwrite;
     if (QFileInfo::exists(out)) {
         if (m_options.OutputExists == TOutputExistsPolicy::oeSkip) {
             m_analysisRow = -1; // an analysis started for it is of no use now
@@ -262,17 +274,22 @@ void TBatchEngine::processRow()
             (!canonicalIn.isEmpty() && QFileInfo(out).canonicalFilePath() == canonicalIn)) {
             out = GetUniqueFileName(out, u"_"_s, 3);
             m_statusText = m_strings.Main.OK_Renamed;
+            m_replaceOutput = false;
         } else {
             m_statusText = m_strings.Main.OK_Overwritten;
-            overwrite = true;
         }
     }
     m_output = out;
-    // An existing output is replaced only once the new one is complete: the tool writes beside it.
+    // The tool writes beside the final name, which takes the file only once it is complete: a final name
+    // never holds a partial file, and another batch writing the same name cannot lose this one.
     m_writeName = out;
-    if (overwrite && !script) {
-        const QString ext = u'.' + QFileInfo(out).suffix();
-        m_writeName = GetUniqueFileName(ChangeFileExt(out, u".halvex-part"_s + ext), u"_"_s, 3);
+    if (!script) {
+        QString error;
+        m_writeName = CreateTempOutput(out, &error);
+        if (m_writeName.isEmpty()) {
+            refuseRow(out, u"Cannot create a file in \""_s + QFileInfo(out).path() + u"\": "_s + error);
+            return;
+        }
     }
 
     Q_EMIT progressChanged(0);
@@ -343,10 +360,12 @@ void TBatchEngine::buildAndRun()
 
     if (m_options.ScriptMode != TScriptMode::smNone) {
         const QList<int> passes = m_twoPass ? QList<int>{1, 2} : QList<int>{0};
+        QList<QStringList> passArgs;
         for (int pass : passes) {
             m_batLines << BatCommandLine(m_input, m_output, m_preset, pass);
-            m_shellLines << ShellCommandLine(BuildConversionCommand(p, m_input, m_output, m_preset, pass).Args);
+            passArgs << BuildConversionCommand(p, m_input, m_output, m_preset, pass).Args;
         }
+        m_shellLines += ShellFileLines(passArgs);
         finishRow();
         return;
     }
@@ -416,11 +435,6 @@ TStatusWords TBatchEngine::statusWords() const
 void TBatchEngine::onConsoleText(const QString &text, bool newEntry)
 {
     ConsoleLineSplitter::apply(m_consoleOutput, {text, newEntry});
-    if (m_forceTerminate && !m_killDone) {
-        // "q" went out with the abort request; the tool ignored it, so it is killed now.
-        m_killDone = true;
-        TerminateApp(m_ffmpeg);
-    }
     const TProgressUpdate u = ConsoleProgressUpdate(m_consoleOutput, statusContext(), m_options.HideEncoderOutput,
                                                     statusWords(), m_strings.Main.PleaseWait);
     if (u.Suppressed)
@@ -441,6 +455,12 @@ void TBatchEngine::onConsoleText(const QString &text, bool newEntry)
 void TBatchEngine::onRunFinished(quint32 exitCode)
 {
     m_lastExitCode = exitCode;
+    // A tool that stopped on the abort request (on "q", or on the Ctrl+C that reached it as well) has not
+    // failed: its file is aborted, and that is its one entry. Only a tool that had to be killed is an error.
+    if (exitCode != 0 && (m_abortRequested || m_forceTerminate) && !m_killed) {
+        finishRow();
+        return;
+    }
     const QString code = QString::number(exitCode);
     switch (m_runKind) {
     case TRunKind::rkOnePass:
@@ -480,16 +500,41 @@ void TBatchEngine::onRunFailedToStart(const QString &message)
 
 void TBatchEngine::recordFailure(quint32 exitCode)
 {
-    const int no = m_errorLog.NextErrorNo();
     FilterEncoderOutput(m_consoleOutput);
     const QString memo = m_consoleOutput.join(u'\n');
     Q_EMIT memoText(memo);
     QString details = u"ExitCode: "_s + QString::number(exitCode);
     if (!memo.isEmpty())
         details += u'\n' + memo;
+    addErrorEntry(details);
+    DeleteFileForced(m_writeName);
+}
+
+void TBatchEngine::addErrorEntry(const QString &details)
+{
+    const int no = m_errorLog.NextErrorNo();
     m_errorLog.AddErrorLogEntry(details, m_input, m_output, m_runParams, no);
     Q_EMIT errorEntryAdded(no);
-    DeleteFileForced(m_writeName);
+}
+
+void TBatchEngine::refuseRow(const QString &output, const QString &reason)
+{
+    m_analysisRow = -1; // an analysis started for it is of no use now
+    if (m_options.ScriptMode != TScriptMode::smNone) {
+        // A batch file is written whole or not at all: it never leaves out a file it was given.
+        m_host.ShowWarning(reason);
+        stop();
+        return;
+    }
+    m_output = output;
+    m_writeName.clear();
+    m_runParams.clear();
+    m_statusText = m_strings.Main.Error;
+    addErrorEntry(reason);
+    Q_EMIT statusLabel(statusHtml(m_statusText, false));
+    Q_EMIT rowStatus(m_rowIndex, m_statusText);
+    Q_EMIT rowDone(m_rowIndex, m_input, m_output, m_statusText, false);
+    nextRow();
 }
 
 void TBatchEngine::finishRow()
@@ -505,12 +550,18 @@ void TBatchEngine::finishRow()
     QString written = m_writeName;
     if (!script && m_writeName != m_output) {
         if (ok && ExistsNonEmpty(m_writeName)) {
-            // rename(2) replaces the old output in one step; until now it was untouched.
-            if (std::rename(QFile::encodeName(m_writeName).constData(), QFile::encodeName(m_output).constData()) == 0) {
-                written = m_output;
+            const TPlaceResult placed = PlaceOutput(m_writeName, m_output, m_replaceOutput);
+            if (placed.Ok) {
+                written = placed.FinalName;
+                if (placed.Renamed) {
+                    // Another batch finished a file of that name meanwhile: both files are kept.
+                    m_output = placed.FinalName;
+                    m_statusText = m_strings.Main.OK_Renamed;
+                }
             } else {
                 m_statusText = m_strings.Main.Error;
                 m_lastExitCode = 1;
+                addErrorEntry(u"Cannot move the finished file to \""_s + m_output + u"\": "_s + placed.Error);
                 DeleteFileForced(m_writeName);
             }
         } else if (!aborted) {
@@ -539,16 +590,13 @@ void TBatchEngine::finishRow()
 void TBatchEngine::finishLoop()
 {
     m_batLines += BatFooterLines();
+    m_shellLines += ShellFooterLines();
     if (m_options.ScriptMode != TScriptMode::smNone) {
         const bool shell = m_options.ScriptMode == TScriptMode::smShell;
-        QSaveFile f(m_options.ScriptFile);
-        bool saved = f.open(QIODevice::WriteOnly);
-        if (saved) {
-            f.write(shell ? ShellScriptBytes(m_shellLines) : BatFileBytes(m_batLines));
-            saved = f.commit();
-        }
-        if (!saved) {
-            m_host.ShowError(f.errorString());
+        const QString reason =
+            WriteFileWhole(m_options.ScriptFile, shell ? ShellScriptBytes(m_shellLines) : BatFileBytes(m_batLines));
+        if (!reason.isEmpty()) {
+            m_host.ShowError(u"Cannot write \""_s + m_options.ScriptFile + u"\": "_s + reason);
             stop();
             return;
         }
@@ -563,6 +611,10 @@ void TBatchEngine::finishLoop()
 void TBatchEngine::stop()
 {
     m_result.Stopped = true;
+    // A file reserved for a run that never came is nobody's.
+    if (m_options.ScriptMode == TScriptMode::smNone && m_writeName != m_output && !m_abortRequested &&
+        !m_forceTerminate)
+        DeleteFileForced(m_writeName);
     cleanUp(false);
 }
 
@@ -612,8 +664,9 @@ void TBatchEngine::abort()
 {
     if (m_abortRequested || !m_inProgress)
         return;
+    // The runner sends "q" and kills the tool on its own timers when it does not end.
     if (m_runner->isRunning())
-        m_runner->SendConsoleInput(u"q"_s);
+        m_runner->requestStop(m_abortTimer.interval());
     m_abortTimer.start();
     m_abortRequested = true;
     m_everAborted = true;

@@ -90,8 +90,9 @@ public:
 
     // Starts the batch; false when one is already running. The end is announced by finished().
     bool start(const QList<TBatchRow> &rows, const TBatchOptions &options);
-    // The abort button: "q" to the tool and a kill 2500 ms later at its next line. Repeated presses do
-    // nothing more. Outside a batch it does nothing.
+    // The abort button: "q" to the tool and, when it has not ended 2500 ms later, a second "q" and the
+    // kill, whether or not it prints anything. Repeated presses do nothing more. Outside a batch it does
+    // nothing.
     void abort();
 
     // "Don't show encoder output" may change while a file converts.
@@ -147,6 +148,9 @@ private:
     void onRunFinished(quint32 exitCode);
     void onRunFailedToStart(const QString &message);
     void recordFailure(quint32 exitCode);
+    void addErrorEntry(const QString &details);
+    // The row cannot be converted (its input, its temporary file): an error, and the batch goes on.
+    void refuseRow(const QString &output, const QString &reason);
     void finishRow();
     void finishLoop();
     void stop();
@@ -187,7 +191,7 @@ private:
     bool m_abortRequested = false;
     bool m_forceTerminate = false;
     bool m_everAborted = false;
-    bool m_killDone = false;
+    bool m_killed = false; // the runner had to kill the tool after an abort
     bool m_isMpg = false;
     bool m_aviNoVideo = false;
     bool m_audioOnly = false;
@@ -202,7 +206,8 @@ private:
     // The current row
     QString m_input;
     QString m_output;    // the name the user sees
-    QString m_writeName; // where the tool writes: m_output, or a temporary name beside it
+    QString m_writeName; // where the tool writes: a temporary name beside m_output (in batch-file mode m_output)
+    bool m_replaceOutput = false; // the finished file may replace one under m_output
     QString m_statusText;
     bool m_datesRead = false;
     TFileDates m_dates;

@@ -125,7 +125,7 @@ QString ShellQuote(const QString &arg)
 
 QStringList ShellHeaderLines(const QString &ffmpegPath)
 {
-    return {u"#!/bin/sh"_s, u"ffmpeg="_s + ShellQuote(ffmpegPath)};
+    return {u"#!/bin/sh"_s, u"ffmpeg="_s + ShellQuote(ffmpegPath), u"status=0"_s};
 }
 
 QString ShellCommandLine(const QStringList &args)
@@ -136,9 +136,20 @@ QString ShellCommandLine(const QStringList &args)
     return line;
 }
 
+QStringList ShellFileLines(const QList<QStringList> &passArgs)
+{
+    QStringList lines;
+    for (qsizetype i = 0; i < passArgs.size(); ++i) {
+        const bool last = i + 1 == passArgs.size();
+        lines << (i > 0 ? u"  "_s : QString()) + ShellCommandLine(passArgs.at(i)) +
+                     (last ? u" || status=1"_s : u" &&"_s);
+    }
+    return lines;
+}
+
 QStringList ShellFooterLines()
 {
-    return {};
+    return {QString(), u"exit $status"_s};
 }
 
 QByteArray ShellScriptBytes(const QStringList &lines)

@@ -47,8 +47,12 @@ QByteArray BatFileBytes(const QStringList &lines);
 // --- POSIX shell script ---------------------------------------------------------------------------
 // One argument in single quotes, safe for any text ("it's" -> 'it'\''s').
 QString ShellQuote(const QString &arg);
+// The script runs every file and ends with a non-zero code when any of them failed.
 QStringList ShellHeaderLines(const QString &ffmpegPath);
 QString ShellCommandLine(const QStringList &args);
+// The lines of one file, one argument vector per pass: a later pass runs only after the one before it
+// succeeded, and a failure is remembered for the script's exit code.
+QStringList ShellFileLines(const QList<QStringList> &passArgs);
 QStringList ShellFooterLines();
 QByteArray ShellScriptBytes(const QStringList &lines);
 

@@ -192,6 +192,10 @@ private:
     void processAddQueue();
     // The checks of AddToList; the full path when the file may become a row, else empty.
     QString acceptedPath(const QString &fName, qint64 *size) const;
+    // A file that was not added because it can never be converted (a FIFO, a device, a name that is not
+    // UTF-8) is told to the user once the adding is through.
+    void noteRefusedFile(const QString &fName);
+    void showRefusedFiles();
     void afterRowsAdded(const QList<quint64> &ids, const QStringList &paths);
     void startAnalysis();
     void onSelectionTimer();
@@ -235,6 +239,7 @@ private:
 
     // adding: a queue of jobs, each either paths or a folder being scanned in a worker thread
     QQueue<TAddJob *> m_addQueue;
+    QStringList m_refusedFiles;
     bool m_addScheduled = false;
     QList<QPair<quint64, QString>> m_toAnalyse;
     bool m_analysisScheduled = false;

@@ -5,6 +5,8 @@
 #include "gui/media/file_list_view.h"
 #include "gui/media/file_sources.h"
 
+#include "core/support/input_file.h"
+
 #include <QAction>
 #include <QComboBox>
 #include <QDBusConnection>
@@ -288,12 +290,41 @@ QString TFormMain::acceptedPath(const QString &fName, qint64 *size) const
     return full;
 }
 
+void TFormMain::noteRefusedFile(const QString &fName)
+{
+    if (!IsSupportedFileExt(fName))
+        return;
+    const QString problem = InputKindProblem(fName);
+    if (!problem.isEmpty())
+        m_refusedFiles << ShownFileName(fName) + u": "_s + problem;
+}
+
+void TFormMain::showRefusedFiles()
+{
+    if (m_refusedFiles.isEmpty())
+        return;
+    constexpr qsizetype kShown = 20;
+    QString text =
+        u"These files cannot be converted and were not added:\n\n"_s + m_refusedFiles.mid(0, kShown).join(u'\n');
+    if (m_refusedFiles.size() > kShown)
+        text += u"\n... (%1 more)"_s.arg(m_refusedFiles.size() - kShown);
+    m_refusedFiles.clear();
+    // Not modal for the event loop: files may still be arriving, and the analysis goes on.
+    auto *box = new QMessageBox(QMessageBox::Warning, u"Halvex"_s, text, QMessageBox::Ok, this);
+    box->setObjectName(u"refusedFilesBox"_s);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
 void TFormMain::AddToList(const QString &fName, bool checked)
 {
     qint64 size = -1;
     const QString full = acceptedPath(fName, &size);
-    if (full.isEmpty())
+    if (full.isEmpty()) {
+        noteRefusedFile(fName);
+        showRefusedFiles();
         return;
+    }
     afterRowsAdded({m_model->appendFile(full, size, checked)}, {full});
     if (!m_allDisabled)
         InitControls();
@@ -398,6 +429,8 @@ void TFormMain::processAddQueue()
             --budget;
             qint64 size = -1;
             const QString full = acceptedPath(path, &size);
+            if (full.isEmpty())
+                noteRefusedFile(path);
             if (full.isEmpty() || inBatch.contains(full))
                 continue;
             inBatch.insert(full);
@@ -421,6 +454,7 @@ void TFormMain::processAddQueue()
         return;
     }
     if (m_addQueue.isEmpty()) {
+        showRefusedFiles();
         RenumNg();
         CalcFooter();
         scheduleRefresh();
