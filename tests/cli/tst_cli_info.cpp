@@ -1,14 +1,16 @@
 #include "support/test_media.h"
+#include "support/test_system.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -169,12 +171,7 @@ void TestCliInfo::filesThatCannotBeRead()
     QTemporaryDir dir;
     QString bad = dir.filePath(u"bad.mp4"_s);
     QString shown = bad;
-    QByteArray raw;
-    // QTemporaryDir cannot remove a name that a QString cannot hold.
-    const auto removeRaw = qScopeGuard([&] {
-        if (!raw.isEmpty())
-            ::unlink(raw.constData());
-    });
+    std::unique_ptr<testsupport::NonUtf8File> raw;
     if (kind == u"directory"_s) {
         QVERIFY(QDir().mkpath(bad));
     } else if (kind == u"fifo"_s) {
@@ -187,11 +184,9 @@ void TestCliInfo::filesThatCannotBeRead()
         QVERIFY(QFile::copy(m_audio, bad));
         QVERIFY(QFile::setPermissions(bad, {}));
     } else {
-        raw = QFile::encodeName(dir.path()) + "/b\xE4"
-                                              "d.mp4";
-        QVERIFY(QFile::copy(m_audio, dir.filePath(u"tmp"_s)));
-        QCOMPARE(::rename(QFile::encodeName(dir.filePath(u"tmp"_s)).constData(), raw.constData()), 0);
-        shown = dir.path() + u"/b\\xE4d.mp4"_s;
+        raw = std::make_unique<testsupport::NonUtf8File>(dir.path(), m_audio);
+        QVERIFY(raw->isValid());
+        shown = raw->shown();
     }
     Run r;
     if (kind == u"raw"_s) {

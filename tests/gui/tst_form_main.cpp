@@ -6,6 +6,7 @@
 #include "gui/media/file_list_view.h"
 #include "gui/media/file_sources.h"
 #include "support/test_media.h"
+#include "support/test_system.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
@@ -24,9 +24,7 @@
 #include <QTest>
 #include <QUrl>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <memory>
 
@@ -422,20 +420,16 @@ private Q_SLOTS:
         const QStringList good = makeFiles(dir, {u"good.mp4"_s});
         const QString fifo = dir + u"/pipe.mp4"_s;
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-        const QByteArray raw = QFile::encodeName(dir) + "/b\xE4"
-                                                        "d.mp4";
-        const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT, 0600);
-        QVERIFY(fd >= 0);
-        ::close(fd);
-        const auto removeRaw = qScopeGuard([&] { ::unlink(raw.constData()); });
-        w->AddFiles({fifo, good.first(), QFile::decodeName(raw)});
+        const testsupport::NonUtf8File raw(dir);
+        QVERIFY(raw.isValid());
+        w->AddFiles({fifo, good.first(), raw.asQt()});
         waitIdle(*w);
         QCOMPARE(w->fileListModel()->rowCount(), 1);
         QMessageBox *box = nullptr;
         QTRY_VERIFY((box = w->findChild<QMessageBox *>(u"refusedFilesBox"_s)) != nullptr);
         QCOMPARE(box->text(), u"These files cannot be converted and were not added:\n\n"_s + fifo +
-                                  u": Is a FIFO (named pipe), not a regular file\n"_s + dir +
-                                  u"/b\\xE4d.mp4: The name is not valid UTF-8 and cannot be handed to the encoder"_s);
+                                  u": Is a FIFO (named pipe), not a regular file\n"_s + raw.shown() +
+                                  u": The name is not valid UTF-8 and cannot be handed to the encoder"_s);
         box->close();
     }
 

@@ -3,6 +3,7 @@
 #include "core/persistence/profiles.h"
 #include "core/support/output_file.h"
 #include "support/test_media.h"
+#include "support/test_system.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -60,32 +61,6 @@ QString growingTempFile(const QString &dir)
     return {};
 }
 
-qint64 childProcessOf(qint64 parent, const QByteArray &name)
-{
-    const QStringList entries = QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
-        QFile stat(u"/proc/"_s + entry + u"/stat"_s);
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const qsizetype open = text.indexOf('(');
-        const qsizetype close = text.lastIndexOf(')');
-        if (open < 0 || close < open || text.mid(open + 1, close - open - 1) != name)
-            continue;
-        if (text.mid(close + 2).split(' ').value(1).toLongLong() == parent)
-            return entry.toLongLong();
-    }
-    return 0;
-}
-
-bool processEnded(qint64 pid)
-{
-    QFile stat(u"/proc/%1/stat"_s.arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray text = stat.readAll();
-    return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
-}
 } // namespace
 
 class TstCliConversion : public QObject
@@ -242,11 +217,11 @@ void TstCliConversion::killedProgramLeavesNoEncoderAndNoOutput()
     p.start(QStringLiteral(HALVEX_CLI), {u"convert"_s, u"--profile"_s, m_slowProfile, u"--out"_s, out.path(), m_long});
     QVERIFY(p.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(!growingTempFile(out.path()).isEmpty(), 30000);
-    const qint64 encoder = childProcessOf(p.processId(), "ffmpeg");
+    const qint64 encoder = testsupport::childProcessOf(p.processId(), "ffmpeg");
     QVERIFY(encoder > 0);
     ::kill(pid_t(p.processId()), SIGKILL);
     QVERIFY(p.waitForFinished(10000));
-    const bool ended = QTest::qWaitFor([&] { return processEnded(encoder); }, 20000);
+    const bool ended = QTest::qWaitFor([&] { return testsupport::processEnded(encoder); }, 20000);
     if (!ended)
         ::kill(pid_t(encoder), SIGKILL);
     QVERIFY2(ended, "the encoder outlived the program");

@@ -4,15 +4,17 @@
 #include "core/media/file_analysis.h"
 #include "core/support/output_file.h"
 #include "support/test_media.h"
+#include "support/test_system.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 #include <csignal>
 #include <fcntl.h>
@@ -89,27 +91,6 @@ QString TstConversionBatch::makeJunk(const QString &path) const
     if (f.open(QIODevice::WriteOnly))
         f.write("old output");
     return path;
-}
-
-// A running child of `parent` whose program is `name`; 0 when there is none.
-static qint64 childProcessOf(qint64 parent, const QString &name)
-{
-    const QStringList entries = QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
-        QFile stat(u"/proc/"_s + entry + u"/stat"_s);
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const qsizetype open = text.indexOf('(');
-        const qsizetype close = text.lastIndexOf(')');
-        if (open < 0 || close < open)
-            continue;
-        const QList<QByteArray> fields = text.mid(close + 2).split(' ');
-        if (text.mid(open + 1, close - open - 1) == name.toUtf8() && fields.value(1).toLongLong() == parent &&
-            fields.value(0) != "Z")
-            return entry.toLongLong();
-    }
-    return 0;
 }
 
 static QByteArray readAll(const QString &path)
@@ -454,7 +435,7 @@ void TstConversionBatch::abortEndsASilentEncoder()
     connect(&f.Engine, &TBatchEngine::progressChanged, this, [&](int p) {
         if (encoder != 0 || p <= 0 || p >= 100)
             return;
-        encoder = childProcessOf(QCoreApplication::applicationPid(), u"ffmpeg"_s);
+        encoder = testsupport::childProcessOf(QCoreApplication::applicationPid(), "ffmpeg");
         if (encoder > 0)
             ::kill(pid_t(encoder), SIGSTOP);
         f.Engine.abort();
@@ -488,23 +469,16 @@ void TstConversionBatch::inputsThatCannotBeConverted()
     QTemporaryDir work;
     QString bad = work.filePath(u"bad.mp4"_s);
     QString shown = bad;
-    QByteArray raw;
-    // QTemporaryDir cannot remove a name that a QString cannot hold.
-    const auto removeRaw = qScopeGuard([&] {
-        if (!raw.isEmpty())
-            ::unlink(raw.constData());
-    });
+    std::unique_ptr<testsupport::NonUtf8File> raw;
     if (kind == u"fifo"_s) {
         QCOMPARE(::mkfifo(QFile::encodeName(bad).constData(), 0600), 0);
     } else if (kind == u"directory"_s) {
         QVERIFY(QDir().mkpath(bad));
     } else {
-        raw = QFile::encodeName(work.path()) + "/b\xE4"
-                                               "d.mp4";
-        QVERIFY(QFile::copy(m_source, work.filePath(u"tmp.mp4"_s)));
-        QCOMPARE(::rename(QFile::encodeName(work.filePath(u"tmp.mp4"_s)).constData(), raw.constData()), 0);
-        bad = QFile::decodeName(raw);
-        shown = work.path() + u"/b\\xE4d.mp4"_s;
+        raw = std::make_unique<testsupport::NonUtf8File>(work.path(), m_source);
+        QVERIFY(raw->isValid());
+        bad = raw->asQt();
+        shown = raw->shown();
     }
     const QString good = work.filePath(u"good.mp4"_s);
     QVERIFY(QFile::copy(m_source, good));

@@ -557,6 +557,7 @@ void TBatchEngine::finishRow()
                     // Another batch finished a file of that name meanwhile: both files are kept.
                     m_output = placed.FinalName;
                     m_statusText = m_strings.Main.OK_Renamed;
+                    emitOutputLabel(m_output, false);
                 }
             } else {
                 m_statusText = m_strings.Main.Error;

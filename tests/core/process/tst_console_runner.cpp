@@ -1,5 +1,6 @@
 #include "core/process/console_runner.h"
 #include "support/test_media.h"
+#include "support/test_system.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,16 +47,6 @@ bool processAlive(qint64 pid)
     return pid > 0 && QFileInfo::exists(u"/proc/%1/exe"_s.arg(pid));
 }
 
-// Gone, or dead and waiting for whoever adopted it to collect it.
-bool processEnded(qint64 pid)
-{
-    QFile stat(u"/proc/%1/stat"_s.arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    return close >= 0 && text.mid(close + 2, 1) == "Z";
-}
 } // namespace
 
 void TestConsoleRunner::initTestCase()
@@ -258,7 +249,7 @@ void TestConsoleRunner::childDiesWithItsParent()
     QVERIFY(processAlive(child));
     ::kill(pid_t(host.processId()), SIGKILL);
     QVERIFY(host.waitForFinished(10000));
-    const bool ended = QTest::qWaitFor([&] { return processEnded(child); }, 20000);
+    const bool ended = QTest::qWaitFor([&] { return testsupport::processEnded(child); }, 20000);
     if (!ended)
         ::kill(pid_t(child), SIGKILL); // not left behind by a failing test
     QVERIFY(ended);
