@@ -119,7 +119,7 @@ void TestCliInfo::workersKeepTheOrder()
     QCOMPARE(three.code, 1);
     QCOMPARE(three.out, one.out);
     QCOMPARE(three.err, one.err);
-    QVERIFY(three.err.contains(u"no such file: "_s + missing));
+    QVERIFY(three.err.contains(missing + u": No such file or directory"_s));
     const QStringList reports = three.out.split(u"Video file information report\n"_s);
     QCOMPARE(reports.size(), 5);
     QVERIFY(reports[1].contains(u"File: "_s + m_audio));
