@@ -1,9 +1,9 @@
 #include "core/conversion/batch_engine.h"
 
 #include "core/conversion/command_pieces.h"
+#include "core/media/analysis_cache.h"
 #include "core/media/file_analysis.h"
 #include "core/process/console_line_splitter.h"
-#include "core/process/console_runner.h"
 #include "core/settings/enabling.h"
 #include "core/settings/param_builders.h"
 #include "core/support/input_file.h"
@@ -12,8 +12,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPromise>
+#include <QRegularExpression>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -48,6 +50,19 @@ bool ExistsNonEmpty(const QString &file)
     return fi.exists() && fi.size() > 0;
 }
 
+// The speed part of the status line as plain text ("2.50x").
+QString PlainSpeed(const QString &markup)
+{
+    QString s = markup;
+    static const QRegularExpression tags(u"<[^>]*>"_s);
+    s.remove(tags);
+    return s.replace(u"&nbsp;"_s, u" "_s)
+        .replace(u"&lt;"_s, u"<"_s)
+        .replace(u"&gt;"_s, u">"_s)
+        .replace(u"&amp;"_s, u"&"_s)
+        .trimmed();
+}
+
 } // namespace
 
 TBatchEngine::TBatchEngine(TAppParams &params, const TAppStrings &strings, IBatchHost &host, QObject *parent)
@@ -55,33 +70,36 @@ TBatchEngine::TBatchEngine(TAppParams &params, const TAppStrings &strings, IBatc
     , m_params(params)
     , m_strings(strings)
     , m_host(host)
-    , m_runner(new ConsoleRunner(this))
 {
     m_analyzer = [](const QString &file, TVideoFileInfo &vfi, TAppParams &p) {
-        return AnalyzeWithFFmpeg(file, vfi, p);
+        return AnalyzeWithFFmpegCached(file, vfi, p);
     };
+    m_runnerFactory = [](QObject *owner) { return new TLocalJobRunner(owner); };
     m_abortTimer.setSingleShot(true);
-    m_abortTimer.setInterval(2500);
-    connect(&m_abortTimer, &QTimer::timeout, this, &TBatchEngine::onAbortTimer);
-    connect(m_runner, &ConsoleRunner::consoleText, this, &TBatchEngine::onConsoleText);
-    connect(m_runner, &ConsoleRunner::finished, this, &TBatchEngine::onRunFinished);
-    connect(m_runner, &ConsoleRunner::failedToStart, this, &TBatchEngine::onRunFailedToStart);
-    connect(m_runner, &ConsoleRunner::forceTerminating, this, [this] { m_killed = true; });
-    connect(&m_analysisWatcher, &QFutureWatcher<TAnalysisOutcome>::finished, this, &TBatchEngine::analysisDone);
+    connect(&m_abortTimer, &QTimer::timeout, this, [this] { m_forceTerminate = true; });
+    m_figuresTimer.setInterval(1000);
+    connect(&m_figuresTimer, &QTimer::timeout, this, &TBatchEngine::emitBatchFigures);
 }
 
 TBatchEngine::~TBatchEngine()
 {
-    // The worker holds copies only, but its result must not arrive at a half-destroyed engine.
-    m_analysisWatcher.disconnect(this);
-    m_analysisWatcher.waitForFinished();
+    // The workers hold copies only, but their results must not arrive at a half-destroyed engine.
+    for (TJob *j : std::as_const(m_jobs)) {
+        j->Analysis.disconnect(this);
+        j->Analysis.waitForFinished();
+    }
     for (QFuture<TAnalysisOutcome> &f : m_droppedAnalyses)
         f.waitForFinished();
 }
 
-void TBatchEngine::scheduleStep(void (TBatchEngine::*step)())
+void TBatchEngine::setRunnerFactory(TJobRunnerFactory factory)
 {
-    QTimer::singleShot(m_stepDelayMs, this, step);
+    m_runnerFactory = factory ? std::move(factory) : [](QObject *owner) { return new TLocalJobRunner(owner); };
+}
+
+QString TBatchEngine::StalledStatusText(const QString &errorWord, int seconds)
+{
+    return errorWord + u" - stalled (no output for %1 s)"_s.arg(seconds);
 }
 
 bool TBatchEngine::start(const QList<TBatchRow> &rows, const TBatchOptions &options)
@@ -103,20 +121,23 @@ void TBatchEngine::begin()
     m_abortRequested = false;
     m_forceTerminate = false;
     m_everAborted = false;
-    m_killed = false;
+    m_stopping = false;
     m_audioOnly = false;
-    m_twoPass = false;
     m_anyTwoPass = false;
     m_logDirCreated = false;
     m_fileNo = 0;
     m_rowIndex = -1;
-    m_analysisRow = -1;
-    m_analysisReady = false;
-    m_rowPrepared = false;
+    m_focusedRow = -1;
+    m_lastBatchPercent = -1;
     m_checkedCount = 0;
-    m_writeName.clear();
-    m_output.clear();
+    m_names.clear();
+    m_partials.clear();
     m_consoleOutput.clear();
+    m_clock.start();
+    // A batch file lists the files one after the other; there is nothing to run at once.
+    m_slots = m_options.ScriptMode == TScriptMode::smNone
+                  ? std::clamp(m_options.Jobs, MinConversionJobs, MaxConversionJobs)
+                  : 1;
 
     m_isMpg = s.OutputFormat == TOutputFormat::ofMpg;
     m_aviNoVideo = s.Avi.DoNotCopyVideo;
@@ -142,7 +163,9 @@ void TBatchEngine::begin()
     Q_EMIT progressChanged(0);
     Q_EMIT abortCaption(m_strings.Main.Abort);
 
+    m_shares.clear();
     for (const TBatchRow &r : std::as_const(m_rows)) {
+        m_shares.append(TRowShare{r.DurationMs, 0.0, false, !r.Checked});
         if (r.Checked)
             ++m_checkedCount;
     }
@@ -151,36 +174,60 @@ void TBatchEngine::begin()
         stop();
         return;
     }
-    if (m_options.ScriptMode == TScriptMode::smNone)
+    if (m_options.ScriptMode == TScriptMode::smNone) {
         Q_EMIT showProgressWindow();
+        m_figuresTimer.start();
+        emitBatchFigures();
+    }
 
     const bool noVideo = m_isMpg ? s.Mpg.DoNotCopyVideo : s.Avi.DoNotCopyVideo;
     m_audioOnly = noVideo && !s.Audio.DoNotCopyAudio;
     Q_EMIT progressBarVisible(!m_audioOnly);
-    nextRow();
+    fillSlots();
 }
 
-void TBatchEngine::nextRow()
+bool TBatchEngine::nextCheckedRow()
 {
-    // A finished file is never offered for deletion after an abort that comes between two files.
-    m_writeName.clear();
-    m_rowPrepared = false;
     do {
         ++m_rowIndex;
     } while (m_rowIndex < m_rows.size() && !m_rows.at(m_rowIndex).Checked);
-    if (m_rowIndex >= m_rows.size()) {
-        finishLoop();
-        return;
+    return m_rowIndex < m_rows.size();
+}
+
+void TBatchEngine::fillSlots()
+{
+    while (m_inProgress && !m_stopping && !aborting() && m_jobs.size() < m_slots) {
+        if (!nextCheckedRow())
+            break;
+        startJob();
     }
+    if (m_inProgress && m_jobs.isEmpty()) {
+        if (m_stopping)
+            stop();
+        else
+            finishLoop();
+    }
+}
+
+void TBatchEngine::startJob()
+{
+    auto *j = new TJob(m_rowIndex, ++m_fileNo, m_rows.at(m_rowIndex).FileName, this);
+    m_jobs.append(j);
+    m_logQueue.append(j);
+    connect(&j->Analysis, &QFutureWatcher<TAnalysisOutcome>::finished, this, [this, j] { analysisDone(j); });
+    connect(&j->Watchdog, &QTimer::timeout, this, [this, j] { onStalled(j); });
+    if (m_focusedRow < 0 || m_slots == 1)
+        m_focusedRow = j->Row;
     // The analysis needs nothing the wait before the row decides, so it runs during that wait; a row
     // that will be skipped is not analysed at all.
-    const QString input = m_rows.at(m_rowIndex).FileName;
-    const QString planned = plannedOutput(input);
+    const QString planned = plannedOutput(j->Input);
     // A FIFO or a device would hold the analysis up for ever; such a row is refused when its turn comes.
     if (!(m_options.OutputExists == TOutputExistsPolicy::oeSkip && QFileInfo::exists(planned)) &&
-        InputKindProblem(input).isEmpty())
-        startAnalysis();
-    scheduleStep(&TBatchEngine::processRow);
+        InputKindProblem(j->Input).isEmpty())
+        startAnalysis(j);
+    j->Step.disconnect();
+    connect(&j->Step, &QTimer::timeout, this, [this, j] { processRow(j); });
+    j->Step.start(m_stepDelayMs);
 }
 
 QString TBatchEngine::plannedOutput(const QString &input) const
@@ -198,41 +245,43 @@ QString TBatchEngine::plannedOutput(const QString &input) const
     return FitFileNameToLimit(ChangeFileExt(out, m_isMpg ? u".mpg"_s : u".avi"_s));
 }
 
-void TBatchEngine::startAnalysis()
+void TBatchEngine::startAnalysis(TJob *j)
 {
     // The analyser may reach objects of the host: none of its calls outlives the engine.
     m_droppedAnalyses.removeIf([](const QFuture<TAnalysisOutcome> &f) { return f.isFinished(); });
-    if (m_analysisWatcher.isRunning())
-        m_droppedAnalyses << m_analysisWatcher.future();
-    m_analysisRow = m_rowIndex;
-    m_analysisReady = false;
+    j->AnalysisStarted = true;
+    j->AnalysisReady = false;
     auto promise = std::make_shared<QPromise<TAnalysisOutcome>>();
-    m_analysisWatcher.setFuture(promise->future());
+    j->Analysis.setFuture(promise->future());
     promise->start();
-    QThreadPool::globalInstance()->start([promise, analyzer = m_analyzer, file = m_rows.at(m_rowIndex).FileName,
-                                          params = m_analysisParams, ffmpeg = m_ffmpeg]() mutable {
-        TAnalysisOutcome outcome;
-        analyzer(file, outcome.Info, params);
-        outcome.HasLibFdkAac = FFmpegHasEncoder(ffmpeg, u"libfdk_aac"_s);
-        promise->addResult(outcome);
-        promise->finish();
-    });
+    QThreadPool::globalInstance()->start(
+        [promise, analyzer = m_analyzer, file = j->Input, params = m_analysisParams, ffmpeg = m_ffmpeg]() mutable {
+            TAnalysisOutcome outcome;
+            analyzer(file, outcome.Info, params);
+            outcome.HasLibFdkAac = FFmpegHasEncoder(ffmpeg, u"libfdk_aac"_s);
+            promise->addResult(outcome);
+            promise->finish();
+        });
 }
 
-void TBatchEngine::processRow()
+bool TBatchEngine::isShown(const TJob *j) const
+{
+    return m_slots == 1 || j->Row == m_focusedRow;
+}
+
+void TBatchEngine::processRow(TJob *j)
 {
     const bool script = m_options.ScriptMode != TScriptMode::smNone;
-    ++m_fileNo;
-    m_lastExitCode = 0;
-    m_datesRead = false;
-    m_twoPass = false;
-    m_input = m_rows.at(m_rowIndex).FileName;
-    Q_EMIT inputLabel(m_input);
+    j->LastExitCode = 0;
+    j->DatesRead = false;
+    j->TwoPass = false;
+    if (isShown(j))
+        Q_EMIT inputLabel(j->Input);
 
-    QString out = plannedOutput(m_input);
-    const QString problem = InputKindProblem(m_input);
+    const QString out = plannedOutput(j->Input);
+    const QString problem = InputKindProblem(j->Input);
     if (!problem.isEmpty()) {
-        refuseRow(out, ShownFileName(m_input) + u": "_s + problem);
+        refuseRow(j, out, ShownFileName(j->Input) + u": "_s + problem);
         return;
     }
     if (!m_options.OutDirIsInDir) {
@@ -241,183 +290,249 @@ void TBatchEngine::processRow()
             QDir().mkpath(dir);
         if (m_options.OutDir.isEmpty() || !QFileInfo(dir).isDir()) {
             m_host.ShowWarning(FormatLangStr(m_strings.Main.CantCreateDirectory, m_options.OutDir));
+            dropJob(j);
             stop();
             return;
         }
     }
 
     if (!script)
-        Q_EMIT rowStatus(m_rowIndex, m_strings.Main.Converting);
-    m_statusText = m_strings.Main.Done;
+        Q_EMIT rowStatus(j->Row, m_strings.Main.Converting);
+    j->StatusText = m_strings.Main.Done;
 
+    // Another running file will write this name: what happens here depends on how that one ends, as it
+    // would one after the other.
+    if (m_names.isHeld(out)) {
+        j->WaitingForName = out;
+        return;
+    }
+    decideOutput(j, out);
+}
+
+void TBatchEngine::decideOutput(TJob *j, QString out)
+{
+    const bool script = m_options.ScriptMode != TScriptMode::smNone;
+    j->WaitingForName.clear();
     // Without a file there at the start, "Overwrite it" still means that the finished file replaces one
     // that appears meanwhile; the other policies never replace anything.
-    m_replaceOutput = m_options.OutputExists == TOutputExistsPolicy::oeOverwrite;
-    if (QFileInfo::exists(out)) {
+    j->ReplaceOutput = m_options.OutputExists == TOutputExistsPolicy::oeOverwrite;
+    if (QFileInfo::exists(out) || m_names.isWritten(out)) {
         if (m_options.OutputExists == TOutputExistsPolicy::oeSkip) {
-            m_analysisRow = -1; // an analysis started for it is of no use now
-            m_statusText = m_strings.Main.Skipped;
+            j->StatusText = m_strings.Main.Skipped;
             if (!script)
-                Q_EMIT rowStatus(m_rowIndex, m_statusText);
-            Q_EMIT statusLabel(m_statusText.toHtmlEscaped());
-            m_output = out;
-            emitOutputLabel(out, true);
+                Q_EMIT rowStatus(j->Row, j->StatusText);
+            if (isShown(j)) {
+                Q_EMIT statusLabel(j->StatusText.toHtmlEscaped());
+                emitOutputLabel(out, true);
+            }
+            j->Output = out;
             ++m_result.Skipped;
-            Q_EMIT rowDone(m_rowIndex, m_input, out, m_statusText, true);
-            nextRow();
+            m_shares[j->Row].Skipped = true;
+            Q_EMIT rowDone(j->Row, j->Input, out, j->StatusText, true);
+            jobThrough(j);
             return;
         }
         // The same file under another spelling (a link, a folder named twice) is the input as well: the
-        // tool must never overwrite what it reads.
-        const QString canonicalIn = QFileInfo(m_input).canonicalFilePath();
-        if (m_options.OutputExists == TOutputExistsPolicy::oeRename || out == m_input ||
+        // tool must never overwrite what it reads. Nor does a file replace what an earlier file of this
+        // batch has just written.
+        const QString canonicalIn = QFileInfo(j->Input).canonicalFilePath();
+        if (m_options.OutputExists == TOutputExistsPolicy::oeRename || out == j->Input || m_names.isWritten(out) ||
             (!canonicalIn.isEmpty() && QFileInfo(out).canonicalFilePath() == canonicalIn)) {
-            out = GetUniqueFileName(out, u"_"_s, 3);
-            m_statusText = m_strings.Main.OK_Renamed;
-            m_replaceOutput = false;
+            out = m_names.uniqueName(out);
+            j->StatusText = m_strings.Main.OK_Renamed;
+            j->ReplaceOutput = false;
         } else {
-            m_statusText = m_strings.Main.OK_Overwritten;
+            j->StatusText = m_strings.Main.OK_Overwritten;
         }
     }
-    m_output = out;
+    j->Output = out;
     // The tool writes beside the final name, which takes the file only once it is complete: a final name
     // never holds a partial file, and another batch writing the same name cannot lose this one.
-    m_writeName = out;
+    j->WriteName = out;
     if (!script) {
         QString error;
-        m_writeName = CreateTempOutput(out, &error);
-        if (m_writeName.isEmpty()) {
-            refuseRow(out, u"Cannot create a file in \""_s + QFileInfo(out).path() + u"\": "_s + error);
+        j->WriteName = CreateTempOutput(out, &error);
+        if (j->WriteName.isEmpty()) {
+            refuseRow(j, out, u"Cannot create a file in \""_s + QFileInfo(out).path() + u"\": "_s + error);
             return;
         }
     }
+    m_names.hold(out);
+    j->OutputHeld = true;
 
-    Q_EMIT progressChanged(0);
-    emitOutputLabel(out, false);
-    Q_EMIT memoText(QString());
-    Q_EMIT statusLabel(m_strings.Main.PleaseWait.toHtmlEscaped());
-
-    InitVideoFileInfo(m_currentFileInfo);
-    m_rowPrepared = true;
-    if (m_analysisRow != m_rowIndex)
-        startAnalysis();
-    else
-        continueWhenAnalysed();
-}
-
-void TBatchEngine::analysisDone()
-{
-    // Only the current row's analysis counts; one of a skipped row or of an ended batch is dropped.
-    if (!m_inProgress || m_analysisRow < 0 || m_analysisRow != m_rowIndex)
-        return;
-    m_analysisReady = true;
-    continueWhenAnalysed();
-}
-
-void TBatchEngine::continueWhenAnalysed()
-{
-    if (!m_rowPrepared || !m_analysisReady)
-        return;
-    const QFuture<TAnalysisOutcome> f = m_analysisWatcher.future();
-    if (f.resultCount() > 0) {
-        m_currentFileInfo = f.result().Info;
-        m_hasLibFdkAac = f.result().HasLibFdkAac;
+    if (isShown(j)) {
+        Q_EMIT progressChanged(0);
+        emitOutputLabel(out, false);
+        Q_EMIT memoText(QString());
+        Q_EMIT statusLabel(m_strings.Main.PleaseWait.toHtmlEscaped());
     }
-    m_rowPrepared = false;
-    m_analysisRow = -1;
-    scheduleStep(&TBatchEngine::buildAndRun);
+
+    InitVideoFileInfo(j->FileInfo);
+    if (isShown(j))
+        InitVideoFileInfo(m_currentFileInfo);
+    j->Prepared = true;
+    if (!j->AnalysisStarted)
+        startAnalysis(j);
+    else
+        continueWhenAnalysed(j);
 }
 
-void TBatchEngine::buildAndRun()
+void TBatchEngine::analysisDone(TJob *j)
+{
+    if (!m_inProgress)
+        return;
+    j->AnalysisReady = true;
+    continueWhenAnalysed(j);
+}
+
+void TBatchEngine::continueWhenAnalysed(TJob *j)
+{
+    if (!j->Prepared || !j->AnalysisReady)
+        return;
+    const QFuture<TAnalysisOutcome> f = j->Analysis.future();
+    if (f.resultCount() > 0) {
+        j->FileInfo = f.result().Info;
+        j->HasLibFdkAac = f.result().HasLibFdkAac;
+        if (j->FileInfo.Duration > 0 && m_shares[j->Row].DurationMs <= 0)
+            m_shares[j->Row].DurationMs = qint64(j->FileInfo.Duration);
+    }
+    if (isShown(j))
+        m_currentFileInfo = j->FileInfo;
+    j->Prepared = false;
+    j->Step.disconnect();
+    connect(&j->Step, &QTimer::timeout, this, [this, j] { buildAndRun(j); });
+    j->Step.start(m_stepDelayMs);
+}
+
+int TBatchEngine::threadsPerJob() const
+{
+    return std::max(1, GetCpuCount() / m_slots);
+}
+
+void TBatchEngine::buildAndRun(TJob *j)
 {
     const TConversionSettings &s = m_options.Settings;
     const TEnabling en = ComputeEnabling(s);
-    TBuildContext ctx{s,
-                      en,
-                      m_currentFileInfo,
-                      m_strings,
-                      m_options.ResolutionPresets,
-                      m_options.AudioTrackNo,
-                      m_hasLibFdkAac,
-                      GetCpuCount()};
+    // Running files share the processors: the encoder's automatic thread count is taken from its share.
+    const int cpus = m_slots > 1 ? std::max(2, GetCpuCount() / m_slots) : GetCpuCount();
+    TBuildContext ctx{
+        s, en, j->FileInfo, m_strings, m_options.ResolutionPresets, m_options.AudioTrackNo, j->HasLibFdkAac, cpus};
 
     const TPiecesOutcome built = BuildCommandPieces(ctx, true);
     for (const QString &message : built.Messages)
         m_host.ShowWarning(message);
     if (built.Rejected) {
+        dropJob(j);
         stop();
         return;
     }
-    const TCommandPieces &p = built.Pieces;
-    m_pieces = p;
+    TCommandPieces p = built.Pieces;
+    if (m_slots > 1 && !QString(p.VParams + u' ' + p.AdvParams + u' ' + p.AddParams).contains(u"-threads "_s)) {
+        // Encoders that pick their own thread count would each take every processor. The user's
+        // parameters come after this and still win.
+        p.AddParams = QString(u"-threads "_s + QString::number(threadsPerJob()) + u' ' + p.AddParams).trimmed();
+    }
+    j->Pieces = p;
     m_batLines += BatPieceLines(p);
-    m_batLines += BatFileHeaderLines(p, m_fileNo);
-    m_shellLines << QString() << u"# file "_s + QString::number(m_fileNo);
+    m_batLines += BatFileHeaderLines(p, j->FileNo);
+    m_shellLines << QString() << u"# file "_s + QString::number(j->FileNo);
 
-    m_preset = UsesSpeedPreset(s);
+    j->Preset = UsesSpeedPreset(s);
     // What the user cannot touch does not take effect: the enabling rules decide with the box.
-    m_twoPass = RunsTwoPasses(s, en);
+    j->TwoPass = RunsTwoPasses(s, en);
 
     if (m_options.ScriptMode != TScriptMode::smNone) {
-        const QList<int> passes = m_twoPass ? QList<int>{1, 2} : QList<int>{0};
+        const QList<int> passes = j->TwoPass ? QList<int>{1, 2} : QList<int>{0};
         QList<QStringList> passArgs;
         for (int pass : passes) {
-            m_batLines << BatCommandLine(m_input, m_output, m_preset, pass);
-            passArgs << BuildConversionCommand(p, m_input, m_output, m_preset, pass).Args;
+            m_batLines << BatCommandLine(j->Input, j->Output, j->Preset, pass);
+            passArgs << BuildConversionCommand(p, j->Input, j->Output, j->Preset, pass).Args;
         }
         m_shellLines += ShellFileLines(passArgs);
-        finishRow();
+        finishRow(j);
         return;
     }
-    if (m_twoPass) {
+    j->Runner = m_runnerFactory(j);
+    connect(j->Runner, &TJobRunner::consoleText, this,
+            [this, j](const QString &text, bool newEntry) { onConsoleText(j, text, newEntry); });
+    connect(j->Runner, &TJobRunner::finished, this, [this, j](quint32 code) { onRunFinished(j, code); });
+    connect(j->Runner, &TJobRunner::failedToStart, this,
+            [this, j](const QString &message) { onRunFailedToStart(j, message); });
+    connect(j->Runner, &TJobRunner::forceTerminating, this, [j] { j->Killed = true; });
+    j->PassNo = 1;
+    if (j->TwoPass) {
         m_anyTwoPass = true;
-        ensureLogDir();
-        m_passNo = 1;
-        runPass(TRunKind::rkPass1);
+        ensureLogDir(j);
+        runPass(j, TRunKind::rkPass1);
     } else {
-        m_passNo = 1;
-        runPass(TRunKind::rkOnePass);
+        runPass(j, TRunKind::rkOnePass);
     }
 }
 
-bool TBatchEngine::ensureLogDir()
+bool TBatchEngine::ensureLogDir(TJob *j)
 {
-    if (m_logDirCreated && QFileInfo(m_params.LogDir).isDir())
-        return true;
-    if (!m_params.LogDir.isEmpty() && CreateRunTempDir(m_params.LogDir)) {
-        m_logDirCreated = true;
-        return true;
+    if (!(m_logDirCreated && QFileInfo(m_params.LogDir).isDir())) {
+        // The name is unique to the millisecond only: another batch that started in the same one has it.
+        const QString base = m_params.LogDir;
+        m_logDirCreated = false;
+        for (int n = 1; n <= 100 && !base.isEmpty() && !m_logDirCreated; ++n) {
+            const QString candidate = n == 1 ? base : base + u'-' + QString::number(n);
+            if (CreateRunTempDir(candidate)) {
+                m_params.LogDir = candidate;
+                m_logDirCreated = true;
+            }
+        }
+        if (!m_logDirCreated) {
+            m_params.LogDir.clear();
+            return false;
+        }
     }
-    m_params.LogDir.clear();
-    return false;
+    // One after the other, every file uses the batch's folder; at once, each has a folder of its own, since
+    // the encoders name their logs alike.
+    j->WorkDir = m_params.LogDir;
+    if (m_slots > 1) {
+        const QString own = m_params.LogDir + u"/file-"_s + QString::number(j->Row + 1);
+        if (QDir().mkdir(own))
+            j->WorkDir = own;
+    }
+    return true;
 }
 
-void TBatchEngine::runPass(TRunKind kind)
+void TBatchEngine::runPass(TJob *j, TRunKind kind)
 {
-    m_runKind = kind;
+    j->RunKind = kind;
     const int passNo = kind == TRunKind::rkOnePass ? 0 : (kind == TRunKind::rkPass1 ? 1 : 2);
-    m_consoleOutput.clear();
-    m_lastPercent = 0;
+    j->ConsoleOutput.clear();
+    j->LastPercent = 0;
     if (kind != TRunKind::rkPass2 && m_params.KeepFileDates)
-        m_datesRead = GetFileDates(m_input, m_dates);
-    m_runParams = BuildConversionCommand(m_pieces, m_input, m_output, m_preset, passNo).Params;
-    if (m_abortRequested || m_forceTerminate) {
-        finishRow();
+        j->DatesRead = GetFileDates(j->Input, j->Dates);
+    j->RunParams = BuildConversionCommand(j->Pieces, j->Input, j->Output, j->Preset, passNo).Params;
+    if (aborting() || j->Cancelled) {
+        finishRow(j);
         return;
     }
-    const TCommandRun run = BuildConversionCommand(m_pieces, m_input, m_writeName, m_preset, passNo);
-    m_runner->start(m_ffmpeg, run.Args, kind == TRunKind::rkOnePass ? QString() : m_params.LogDir);
+    const TCommandRun run = BuildConversionCommand(j->Pieces, j->Input, j->WriteName, j->Preset, passNo);
+    if (const int stall = stallTimeoutMs(); stall > 0)
+        j->Watchdog.start(stall);
+    j->Runner->start(m_ffmpeg, run.Args, kind == TRunKind::rkOnePass ? QString() : j->WorkDir);
 }
 
-TStatusContext TBatchEngine::statusContext() const
+int TBatchEngine::stallTimeoutMs() const
+{
+    if (m_stallTimeoutOverrideMs >= 0)
+        return m_stallTimeoutOverrideMs;
+    return m_options.StallTimeoutSec > 0 ? m_options.StallTimeoutSec * 1000 : 0;
+}
+
+TStatusContext TBatchEngine::statusContext(const TJob *j) const
 {
     TStatusContext c;
-    c.FileNo = m_fileNo;
+    c.FileNo = j->FileNo;
     c.CheckedCount = m_checkedCount;
     c.AudioOnly = m_audioOnly;
-    c.TwoPass = m_twoPass;
-    c.PassNo = m_passNo;
-    c.FrameCount = m_currentFileInfo.VideoStreams[0].Frames;
+    c.TwoPass = j->TwoPass;
+    c.PassNo = j->PassNo;
+    c.FrameCount = j->FileInfo.VideoStreams[0].Frames;
     return c;
 }
 
@@ -432,160 +547,343 @@ TStatusWords TBatchEngine::statusWords() const
     return w;
 }
 
-void TBatchEngine::onConsoleText(const QString &text, bool newEntry)
+void TBatchEngine::onConsoleText(TJob *j, const QString &text, bool newEntry)
 {
-    ConsoleLineSplitter::apply(m_consoleOutput, {text, newEntry});
-    const TProgressUpdate u = ConsoleProgressUpdate(m_consoleOutput, statusContext(), m_options.HideEncoderOutput,
+    if (j->Watchdog.isActive())
+        j->Watchdog.start();
+    ConsoleLineSplitter::apply(j->ConsoleOutput, {text, newEntry});
+    const TProgressUpdate u = ConsoleProgressUpdate(j->ConsoleOutput, statusContext(j), m_options.HideEncoderOutput,
                                                     statusWords(), m_strings.Main.PleaseWait);
+    const bool shown = isShown(j);
+    if (shown)
+        m_consoleOutput = j->ConsoleOutput;
     if (u.Suppressed)
         return;
-    if (u.Percent > 0 && !m_audioOnly) {
-        if (u.Percent != m_lastPercent) {
-            m_lastPercent = u.Percent;
+    const bool percentChanged = u.Percent > 0 && !m_audioOnly && u.Percent != j->LastPercent;
+    if (percentChanged)
+        j->LastPercent = u.Percent;
+    if (m_slots == 1) {
+        if (percentChanged) {
             Q_EMIT progressChanged(u.Percent);
             Q_EMIT progressCaption(m_strings.Progress.lblProgress + u' ' + QString::number(u.Percent) + u'%');
             if (m_inProgress)
-                Q_EMIT applicationTitle(ProgressTitleText(m_fileNo, m_checkedCount, u.Percent));
+                Q_EMIT applicationTitle(ProgressTitleText(j->FileNo, m_checkedCount, u.Percent));
+        }
+    } else {
+        const QString speed = PlainSpeed(ScanProgress(j->ConsoleOutput).SpeedPart);
+        if (percentChanged || speed != j->SpeedText) {
+            j->SpeedText = speed;
+            Q_EMIT jobProgress(j->Row, j->Input, j->LastPercent, speed);
+        }
+        if (percentChanged) {
+            Q_EMIT rowStatus(j->Row, m_strings.Main.Converting + u' ' + QString::number(j->LastPercent) + u" %"_s);
+            if (shown)
+                Q_EMIT progressChanged(j->LastPercent);
         }
     }
-    Q_EMIT statusLabel(u.StatusLine);
-    Q_EMIT memoText(u.MemoText);
+    if (percentChanged) {
+        m_shares[j->Row].Done = j->DoneFraction();
+        emitBatchFigures();
+    }
+    if (shown) {
+        Q_EMIT statusLabel(u.StatusLine);
+        Q_EMIT memoText(u.MemoText);
+    }
 }
 
-void TBatchEngine::onRunFinished(quint32 exitCode)
+void TBatchEngine::onStalled(TJob *j)
 {
-    m_lastExitCode = exitCode;
-    // A tool that stopped on the abort request (on "q", or on the Ctrl+C that reached it as well) has not
-    // failed: its file is aborted, and that is its one entry. Only a tool that had to be killed is an error.
-    if (exitCode != 0 && (m_abortRequested || m_forceTerminate) && !m_killed) {
-        finishRow();
+    if (!j->Runner || !j->Runner->isRunning())
+        return;
+    j->Stalled = true;
+    j->Runner->requestStop(m_killDelayMs);
+}
+
+void TBatchEngine::onRunFinished(TJob *j, quint32 exitCode)
+{
+    j->Watchdog.stop();
+    j->LastExitCode = exitCode;
+    const QString code = QString::number(exitCode);
+    if (j->Stalled) {
+        j->StatusText = StalledStatusText(m_strings.Main.Error, stallTimeoutMs() / 1000);
+        j->LastExitCode = exitCode != 0 ? exitCode : 1;
+        ++m_result.Stalled;
+        recordFailure(j, exitCode);
+        finishRow(j);
         return;
     }
-    const QString code = QString::number(exitCode);
-    switch (m_runKind) {
+    // A tool that stopped on the abort request (on "q", or on the Ctrl+C that reached it as well) has not
+    // failed: its file is aborted, and that is its one entry. Only a tool that had to be killed is an error.
+    if (exitCode != 0 && (aborting() || j->Cancelled) && !j->Killed) {
+        finishRow(j);
+        return;
+    }
+    switch (j->RunKind) {
     case TRunKind::rkOnePass:
         if (exitCode != 0) {
-            m_statusText = m_strings.Main.Error + u" ("_s + code + u')';
-            recordFailure(exitCode);
+            j->StatusText = m_strings.Main.Error + u" ("_s + code + u')';
+            recordFailure(j, exitCode);
         }
-        finishRow();
+        finishRow(j);
         return;
     case TRunKind::rkPass1:
         if (exitCode != 0) {
-            m_statusText = m_strings.Main.Error + u" = "_s + code;
-            recordFailure(exitCode);
-            finishRow();
-        } else if (!m_abortRequested && !m_forceTerminate) {
-            m_passNo = 2;
-            runPass(TRunKind::rkPass2);
+            j->StatusText = m_strings.Main.Error + u" = "_s + code;
+            recordFailure(j, exitCode);
+            finishRow(j);
+        } else if (!aborting() && !j->Cancelled) {
+            j->PassNo = 2;
+            runPass(j, TRunKind::rkPass2);
         } else {
-            finishRow();
+            finishRow(j);
         }
         return;
     case TRunKind::rkPass2:
         if (exitCode != 0) {
-            m_statusText = m_strings.Main.Error + u" = "_s + code;
-            recordFailure(exitCode);
+            j->StatusText = m_strings.Main.Error + u" = "_s + code;
+            recordFailure(j, exitCode);
         }
-        finishRow();
+        finishRow(j);
         return;
     }
 }
 
-void TBatchEngine::onRunFailedToStart(const QString &message)
+void TBatchEngine::onRunFailedToStart(TJob *j, const QString &message)
 {
     m_host.ShowError(message);
+    dropJob(j);
     stop();
 }
 
-void TBatchEngine::recordFailure(quint32 exitCode)
+void TBatchEngine::dropJob(TJob *j)
 {
-    FilterEncoderOutput(m_consoleOutput);
-    const QString memo = m_consoleOutput.join(u'\n');
-    Q_EMIT memoText(memo);
+    // The row keeps the status it has; the batch stops with it.
+    j->Watchdog.stop();
+    j->Step.stop();
+    if (j->Analysis.isRunning())
+        m_droppedAnalyses << j->Analysis.future();
+    j->Analysis.disconnect(this);
+    if (j->OutputHeld)
+        m_names.release(j->Output, false);
+    DeleteFileForced(j->WriteName != j->Output ? j->WriteName : QString());
+    m_jobs.removeOne(j);
+    m_logQueue.removeOne(j);
+    j->deleteLater();
+}
+
+void TBatchEngine::recordFailure(TJob *j, quint32 exitCode)
+{
+    FilterEncoderOutput(j->ConsoleOutput);
+    const QString memo = j->ConsoleOutput.join(u'\n');
+    if (isShown(j)) {
+        m_consoleOutput = j->ConsoleOutput;
+        Q_EMIT memoText(memo);
+    }
     QString details = u"ExitCode: "_s + QString::number(exitCode);
+    if (j->Stalled)
+        details += u'\n' + StalledStatusText(m_strings.Main.Error, stallTimeoutMs() / 1000);
     if (!memo.isEmpty())
         details += u'\n' + memo;
-    addErrorEntry(details);
-    DeleteFileForced(m_writeName);
+    addErrorEntry(j, details);
+    DeleteFileForced(j->WriteName);
 }
 
-void TBatchEngine::addErrorEntry(const QString &details)
+void TBatchEngine::addErrorEntry(TJob *j, const QString &details)
 {
-    const int no = m_errorLog.NextErrorNo();
-    m_errorLog.AddErrorLogEntry(details, m_input, m_output, m_runParams, no);
-    Q_EMIT errorEntryAdded(no);
+    j->PendingEntries.append({details, j->Output, j->RunParams});
+    commitEntries();
 }
 
-void TBatchEngine::refuseRow(const QString &output, const QString &reason)
+void TBatchEngine::refuseRow(TJob *j, const QString &output, const QString &reason)
 {
-    m_analysisRow = -1; // an analysis started for it is of no use now
     if (m_options.ScriptMode != TScriptMode::smNone) {
         // A batch file is written whole or not at all: it never leaves out a file it was given.
         m_host.ShowWarning(reason);
+        dropJob(j);
         stop();
         return;
     }
-    m_output = output;
-    m_writeName.clear();
-    m_runParams.clear();
-    m_statusText = m_strings.Main.Error;
-    addErrorEntry(reason);
-    Q_EMIT statusLabel(statusHtml(m_statusText, false));
-    Q_EMIT rowStatus(m_rowIndex, m_statusText);
-    Q_EMIT rowDone(m_rowIndex, m_input, m_output, m_statusText, false);
-    nextRow();
+    j->Output = output;
+    j->WriteName.clear();
+    j->RunParams.clear();
+    j->StatusText = m_strings.Main.Error;
+    addErrorEntry(j, reason);
+    if (isShown(j))
+        Q_EMIT statusLabel(statusHtml(j->StatusText, false));
+    Q_EMIT rowStatus(j->Row, j->StatusText);
+    Q_EMIT rowDone(j->Row, j->Input, j->Output, j->StatusText, false);
+    m_shares[j->Row].Finished = true;
+    jobThrough(j);
 }
 
-void TBatchEngine::finishRow()
+void TBatchEngine::commitEntries()
 {
-    const bool script = m_options.ScriptMode != TScriptMode::smNone;
-    const bool aborted = m_abortRequested || m_forceTerminate;
-    if (!aborted)
-        Q_EMIT progressChanged(100);
-    else
-        m_statusText = m_strings.Main.Aborted;
-    const bool ok = !aborted && m_lastExitCode == 0;
+    // Entries go into the log in list order, each whole: a file's entry waits while an earlier file runs.
+    while (!m_logQueue.isEmpty()) {
+        TJob *j = m_logQueue.first();
+        for (const TJob::TEntry &e : std::as_const(j->PendingEntries)) {
+            const int no = m_errorLog.NextErrorNo();
+            m_errorLog.AddErrorLogEntry(e.Details, j->Input, e.Output, e.Params, no);
+            Q_EMIT errorEntryAdded(no);
+        }
+        j->PendingEntries.clear();
+        if (m_jobs.contains(j))
+            return;
+        m_logQueue.removeFirst();
+        j->deleteLater();
+    }
+}
 
-    QString written = m_writeName;
-    if (!script && m_writeName != m_output) {
-        if (ok && ExistsNonEmpty(m_writeName)) {
-            const TPlaceResult placed = PlaceOutput(m_writeName, m_output, m_replaceOutput);
+void TBatchEngine::finishRow(TJob *j)
+{
+    j->Watchdog.stop();
+    const bool script = m_options.ScriptMode != TScriptMode::smNone;
+    const bool aborted = aborting() || j->Cancelled;
+    const bool shown = isShown(j);
+    if (!aborted) {
+        if (shown)
+            Q_EMIT progressChanged(100);
+    } else {
+        j->StatusText = m_strings.Main.Aborted;
+    }
+    const bool ok = !aborted && j->LastExitCode == 0 && !j->Stalled;
+
+    QString written = j->WriteName;
+    const QString held = j->Output;
+    if (!script && j->WriteName != j->Output) {
+        if (ok && ExistsNonEmpty(j->WriteName)) {
+            const TPlaceResult placed = PlaceOutput(j->WriteName, j->Output, j->ReplaceOutput);
             if (placed.Ok) {
                 written = placed.FinalName;
                 if (placed.Renamed) {
                     // Another batch finished a file of that name meanwhile: both files are kept.
-                    m_output = placed.FinalName;
-                    m_statusText = m_strings.Main.OK_Renamed;
-                    emitOutputLabel(m_output, false);
+                    j->Output = placed.FinalName;
+                    j->StatusText = m_strings.Main.OK_Renamed;
+                    if (shown)
+                        emitOutputLabel(j->Output, false);
                 }
             } else {
-                m_statusText = m_strings.Main.Error;
-                m_lastExitCode = 1;
-                addErrorEntry(u"Cannot move the finished file to \""_s + m_output + u"\": "_s + placed.Error);
-                DeleteFileForced(m_writeName);
+                j->StatusText = m_strings.Main.Error;
+                j->LastExitCode = 1;
+                addErrorEntry(j, u"Cannot move the finished file to \""_s + j->Output + u"\": "_s + placed.Error);
+                DeleteFileForced(j->WriteName);
             }
         } else if (!aborted) {
-            DeleteFileForced(m_writeName);
+            DeleteFileForced(j->WriteName);
         }
     }
-    const bool finalOk = ok && m_lastExitCode == 0;
-    Q_EMIT statusLabel(statusHtml(m_statusText, finalOk));
+    const bool finalOk = ok && j->LastExitCode == 0;
+    if (shown)
+        Q_EMIT statusLabel(statusHtml(j->StatusText, finalOk));
     if (!script)
-        Q_EMIT rowStatus(m_rowIndex, m_statusText);
+        Q_EMIT rowStatus(j->Row, j->StatusText);
 
     if (!ExistsNonEmpty(written))
         DeleteFileForced(written);
-    if (m_params.KeepFileDates && m_datesRead && !script && QFileInfo::exists(written))
-        SetFileDates(written, m_dates);
+    if (m_params.KeepFileDates && j->DatesRead && !script && QFileInfo::exists(written))
+        SetFileDates(written, j->Dates);
     if (finalOk)
         ++m_result.Converted;
-    Q_EMIT rowDone(m_rowIndex, m_input, m_output, m_statusText, finalOk);
+    if (aborted && !script && !written.isEmpty() && QFileInfo::exists(written)) {
+        // A file stopped because another failed is ours to remove; one the user aborted is theirs to decide.
+        if (j->Cancelled && !m_abortRequested && !m_forceTerminate)
+            DeleteFileForced(written);
+        else
+            m_partials << written;
+    }
+    Q_EMIT rowDone(j->Row, j->Input, j->Output, j->StatusText, finalOk);
+    if (j->OutputHeld) {
+        m_names.release(held, finalOk && held == written);
+        if (finalOk && written != held)
+            m_names.release(written, true);
+    }
+    m_shares[j->Row].Finished = true;
+    jobThrough(j);
+}
 
-    if (aborted)
-        finishLoop();
-    else
-        nextRow();
+void TBatchEngine::jobThrough(TJob *j)
+{
+    j->Watchdog.stop();
+    j->Step.stop();
+    if (j->Analysis.isRunning())
+        m_droppedAnalyses << j->Analysis.future();
+    j->Analysis.disconnect(this);
+    m_jobs.removeOne(j);
+    if (isShown(j) && j->Runner)
+        m_consoleOutput = j->ConsoleOutput;
+    if (m_slots > 1)
+        Q_EMIT jobEnded(j->Row);
+    if (j->Row == m_focusedRow && m_slots > 1) {
+        m_focusedRow = m_jobs.isEmpty() ? -1 : m_jobs.first()->Row;
+        if (!m_jobs.isEmpty())
+            showJob(m_jobs.first());
+    }
+    commitEntries();
+    emitBatchFigures();
+
+    // A file that waited for a name that this one held decides now, as it would have after this one.
+    if (!j->Output.isEmpty()) {
+        for (TJob *w : QList<TJob *>(m_jobs)) {
+            if (w->WaitingForName == j->Output && !m_names.isHeld(w->WaitingForName))
+                decideOutput(w, w->WaitingForName);
+        }
+    }
+    if (!m_inProgress)
+        return;
+    if (aborting()) {
+        if (m_jobs.isEmpty())
+            finishLoop();
+        return;
+    }
+    if (m_stopping) {
+        if (m_jobs.isEmpty())
+            stop();
+        return;
+    }
+    fillSlots();
+}
+
+void TBatchEngine::setFocusedRow(int row)
+{
+    if (m_slots == 1 || row == m_focusedRow)
+        return;
+    for (TJob *j : std::as_const(m_jobs)) {
+        if (j->Row == row) {
+            m_focusedRow = row;
+            showJob(j);
+            return;
+        }
+    }
+}
+
+void TBatchEngine::showJob(TJob *j)
+{
+    Q_EMIT focusedRowChanged(j->Row);
+    Q_EMIT inputLabel(j->Input);
+    if (!j->Output.isEmpty())
+        emitOutputLabel(j->Output, false);
+    m_consoleOutput = j->ConsoleOutput;
+    m_currentFileInfo = j->FileInfo;
+    Q_EMIT progressChanged(j->LastPercent);
+    QStringList lines = j->ConsoleOutput;
+    const TProgressUpdate u = ConsoleProgressUpdate(lines, statusContext(j), m_options.HideEncoderOutput, statusWords(),
+                                                    m_strings.Main.PleaseWait);
+    Q_EMIT statusLabel(j->Runner && !u.Suppressed ? u.StatusLine : m_strings.Main.PleaseWait.toHtmlEscaped());
+    Q_EMIT memoText(u.Suppressed ? lines.join(u'\n') : u.MemoText);
+}
+
+void TBatchEngine::emitBatchFigures()
+{
+    if (!m_inProgress || m_options.ScriptMode != TScriptMode::smNone)
+        return;
+    const qint64 elapsed = m_clock.elapsed();
+    const TBatchFigures f = ComputeBatchFigures(m_shares, elapsed);
+    Q_EMIT batchProgress(f.Percent, elapsed, f.LeftMs);
+    if (m_slots > 1 && f.Percent != m_lastBatchPercent && !m_audioOnly) {
+        m_lastBatchPercent = f.Percent;
+        Q_EMIT progressCaption(BatchProgressCaption(m_strings.Progress.lblProgress, f.Percent, f.LeftMs));
+        Q_EMIT applicationTitle(ProgressTitleText(m_fileNo, m_checkedCount, f.Percent));
+    }
 }
 
 void TBatchEngine::finishLoop()
@@ -612,22 +910,34 @@ void TBatchEngine::finishLoop()
 void TBatchEngine::stop()
 {
     m_result.Stopped = true;
-    // A file reserved for a run that never came is nobody's.
-    if (m_options.ScriptMode == TScriptMode::smNone && m_writeName != m_output && !m_abortRequested &&
-        !m_forceTerminate)
-        DeleteFileForced(m_writeName);
+    if (!m_jobs.isEmpty()) {
+        // Stopping waits for the running files: each is asked to end and is through when its tool is.
+        m_stopping = true;
+        for (TJob *j : QList<TJob *>(m_jobs)) {
+            j->Cancelled = true;
+            if (j->Runner && j->Runner->isRunning())
+                j->Runner->requestStop(m_killDelayMs);
+            else
+                finishRow(j);
+        }
+        return;
+    }
     cleanUp(false);
 }
 
 void TBatchEngine::cleanUp(bool runFinish)
 {
     m_abortTimer.stop();
+    m_figuresTimer.stop();
+    emitBatchFigures();
     FilterEncoderOutput(m_consoleOutput);
     Q_EMIT memoText(m_consoleOutput.join(u'\n'));
     m_batLines.clear();
     m_shellLines.clear();
     m_inProgress = false;
-    m_analysisRow = -1;
+    for (TJob *j : std::as_const(m_logQueue))
+        j->deleteLater();
+    m_logQueue.clear();
     Q_EMIT busyChanged(false);
     if (m_anyTwoPass)
         clearLogs();
@@ -636,11 +946,17 @@ void TBatchEngine::cleanUp(bool runFinish)
 
     if (m_abortRequested || m_forceTerminate) {
         // Under "Overwrite it" the partly written file is the temporary one; the old output is intact.
-        const QString partial = m_writeName;
-        if (m_options.ScriptMode == TScriptMode::smNone && !partial.isEmpty() && QFileInfo::exists(partial) &&
-            m_host.AskDeletePartialFile(FormatLangStr(m_strings.Main.DeleteUnfinished, partial))) {
-            if (!DeleteFileForced(partial))
-                m_host.ShowError(FormatLangStr(m_strings.Main.CannotDeleteFile, partial));
+        QStringList partials;
+        for (const QString &f : std::as_const(m_partials)) {
+            if (QFileInfo::exists(f) && !partials.contains(f))
+                partials << f;
+        }
+        if (m_options.ScriptMode == TScriptMode::smNone && !partials.isEmpty() &&
+            m_host.AskDeletePartialFile(FormatLangStr(m_strings.Main.DeleteUnfinished, partials.join(u'\n')))) {
+            for (const QString &f : std::as_const(partials)) {
+                if (!DeleteFileForced(f))
+                    m_host.ShowError(FormatLangStr(m_strings.Main.CannotDeleteFile, f));
+            }
         }
     }
     m_abortRequested = false;
@@ -665,18 +981,13 @@ void TBatchEngine::abort()
 {
     if (m_abortRequested || !m_inProgress)
         return;
-    // The runner sends "q" and kills the tool on its own timers when it does not end.
-    if (m_runner->isRunning())
-        m_runner->requestStop(m_abortTimer.interval());
-    m_abortTimer.start();
+    for (TJob *j : std::as_const(m_jobs)) {
+        if (j->Runner && j->Runner->isRunning())
+            j->Runner->requestStop(m_killDelayMs);
+    }
+    m_abortTimer.start(m_killDelayMs);
     m_abortRequested = true;
     m_everAborted = true;
-}
-
-void TBatchEngine::onAbortTimer()
-{
-    m_forceTerminate = true;
-    m_abortTimer.stop();
 }
 
 void TBatchEngine::clearLogs()
@@ -684,13 +995,22 @@ void TBatchEngine::clearLogs()
     const QString dir = m_params.LogDir;
     if (dir.isEmpty())
         return;
-    for (const char *name : kPassLogFiles) {
-        const QString f = dir + u'/' + QLatin1StringView(name);
-        if (QFileInfo::exists(f))
-            QFile::remove(f);
+    QStringList dirs;
+    for (int row = 0; row < m_rows.size(); ++row) {
+        const QString own = dir + u"/file-"_s + QString::number(row + 1);
+        if (QFileInfo(own).isDir())
+            dirs << own;
     }
-    if (QFileInfo(dir).isDir())
-        QDir().rmdir(dir);
+    dirs << dir;
+    for (const QString &d : std::as_const(dirs)) {
+        for (const char *name : kPassLogFiles) {
+            const QString f = d + u'/' + QLatin1StringView(name);
+            if (QFileInfo::exists(f))
+                QFile::remove(f);
+        }
+        if (QFileInfo(d).isDir())
+            QDir().rmdir(d);
+    }
 }
 
 QString TBatchEngine::statusHtml(const QString &text, bool ok) const

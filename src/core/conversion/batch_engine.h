@@ -1,24 +1,29 @@
-// The conversion batch: converts the checked files one after the other through the encoder, or writes
-// the same command lines into a batch file, and reports everything a window or a terminal shows.
+// The conversion batch: converts the checked files through the encoder, one after the other or several at
+// once, or writes the same command lines into a batch file, and reports everything a window or a terminal
+// shows. Each converting row is a job (conversion_job.h); the engine starts them in list order as slots
+// free up.
 #pragma once
 
 #include "core/app/app_params.h"
+#include "core/conversion/batch_figures.h"
 #include "core/conversion/command_line.h"
+#include "core/conversion/conversion_job.h"
 #include "core/conversion/encoder_output.h"
 #include "core/conversion/error_log.h"
+#include "core/conversion/job_runner.h"
+#include "core/conversion/output_names.h"
 #include "core/localization/app_strings.h"
 #include "core/media/video_file_info.h"
 #include "core/settings/conversion_settings.h"
 #include "core/support/file_ops.h"
 
+#include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 
 #include <functional>
-
-class ConsoleRunner;
 
 enum class TOutputExistsPolicy { oeRename = 0, oeOverwrite = 1, oeSkip = 2 };
 enum class TAfterConversion { acDoNothing = 0, acCloseApplication = 1, acPowerOff = 2 };
@@ -27,6 +32,7 @@ enum class TScriptMode { smNone, smBat, smShell };
 struct TBatchRow {
     QString FileName; // full path
     bool Checked = true;
+    qint64 DurationMs = -1; // the playing time as the list knows it, for the batch's figures; -1: unknown
 };
 
 // Everything the batch reads from the main window at its start.
@@ -43,6 +49,10 @@ struct TBatchOptions {
     // Batch-file mode: the command lines go into ScriptFile; nothing is converted.
     TScriptMode ScriptMode = TScriptMode::smNone;
     QString ScriptFile;
+    // Files converted at the same time (1..8); batch files are always written one file after the other.
+    int Jobs = 1;
+    // Seconds an encoder may print nothing before it is stopped and its file fails; 0: never.
+    int StallTimeoutSec = DefaultStallTimeoutSec;
 };
 
 // The things that need an answer or act outside the engine; the program and the terminal each have one,
@@ -55,15 +65,9 @@ public:
     virtual void ShowWarning(const QString &text) = 0;
     // A failure of the system (the tool could not be started, the batch file could not be written).
     virtual void ShowError(const QString &text) = 0;
-    // After an abort: true deletes the partly written file.
+    // After an abort: true deletes the partly written files (one question names them all).
     virtual bool AskDeletePartialFile(const QString &question) = 0;
     virtual void AfterConversion(TAfterConversion choice) = 0;
-};
-
-// What the worker thread brings back for one input.
-struct TAnalysisOutcome {
-    TVideoFileInfo Info;
-    bool HasLibFdkAac = false;
 };
 
 // A summary for hosts that only need the outcome.
@@ -72,6 +76,7 @@ struct TBatchResult {
     int Converted = 0; // rows whose runs ended with exit code 0
     int Skipped = 0;
     int Errors = 0;
+    int Stalled = 0; // rows whose encoder went silent (counted in Errors too)
     bool Aborted = false;
     bool Stopped = false; // a warning or a failure ended the batch early
 };
@@ -85,15 +90,20 @@ public:
     TBatchEngine(TAppParams &params, const TAppStrings &strings, IBatchHost &host, QObject *parent = nullptr);
     ~TBatchEngine() override;
 
-    // The analysis of each input before it is converted (FFmpeg's, by default).
+    // The analysis of each input before it is converted (FFmpeg's, reusing an unchanged file's earlier
+    // analysis of that kind, by default).
     void setAnalyzer(TAnalyzer analyzer) { m_analyzer = std::move(analyzer); }
+    // Where the tool runs (a child process of this program, by default).
+    void setRunnerFactory(TJobRunnerFactory factory);
 
     // Starts the batch; false when one is already running. The end is announced by finished().
     bool start(const QList<TBatchRow> &rows, const TBatchOptions &options);
-    // The abort button: "q" to the tool and, when it has not ended 2500 ms later, a second "q" and the
-    // kill, whether or not it prints anything. Repeated presses do nothing more. Outside a batch it does
-    // nothing.
+    // The abort button: "q" to every running tool and a kill 2500 ms later. Repeated presses do nothing
+    // more. Outside a batch it does nothing.
     void abort();
+    // The running file whose output, status and names the labels and the memo show (several at once only).
+    void setFocusedRow(int row);
+    int focusedRow() const { return m_focusedRow; }
 
     // "Don't show encoder output" may change while a file converts.
     void setHideEncoderOutput(bool hide) { m_options.HideEncoderOutput = hide; }
@@ -103,14 +113,21 @@ public:
     bool ForceTerminate() const { return m_forceTerminate; }
     const TErrorLog &ErrorLog() const { return m_errorLog; }
     TErrorLog &ErrorLog() { return m_errorLog; }
+    // The shown file's console lines and analysis (the last file's once it is through).
     const QStringList &ConsoleOutput() const { return m_consoleOutput; }
     const TVideoFileInfo &CurrentFileInfo() const { return m_currentFileInfo; }
     const TBatchResult &Result() const { return m_result; }
+    int runningJobs() const { return int(m_jobs.size()); }
 
     // The wait before each file and after each analysis (150 ms); tests of the flow may shorten it.
     void setStepDelay(int ms) { m_stepDelayMs = ms; }
     // The delay between the abort request and the kill (2500 ms).
-    void setAbortKillDelay(int ms) { m_abortTimer.setInterval(ms); }
+    void setAbortKillDelay(int ms) { m_killDelayMs = ms; }
+    // The stall watchdog in milliseconds, over the options' seconds; 0 turns it off, -1 follows the options.
+    void setStallTimeoutMs(int ms) { m_stallTimeoutOverrideMs = ms; }
+
+    // The stalled row's status: "Error - stalled (no output for 120 s)".
+    static QString StalledStatusText(const QString &errorWord, int seconds);
 
 Q_SIGNALS:
     void busyChanged(bool busy);                    // DisableAll / EnableAll
@@ -131,59 +148,81 @@ Q_SIGNALS:
     void errorLogCaption(const QString &caption); // "Errors" / "Errors (2)"
     void showErrorLog();                          // after a batch with errors
     void finished(const TBatchResult &result);    // the batch has ended, after clean-up
+    // Several files at once: each running file's line, and the whole batch's figures (also with one).
+    void jobProgress(int row, const QString &input, int percent, const QString &speed);
+    void jobEnded(int row);
+    void focusedRowChanged(int row);
+    void batchProgress(int percent, qint64 elapsedMs, qint64 leftMs);
 
 private:
-    enum class TRunKind { rkOnePass, rkPass1, rkPass2 };
+    using TJob = TConversionJob;
 
     void begin();
-    void nextRow();
-    void processRow();
+    void fillSlots();
+    bool nextCheckedRow();
+    void startJob();
+    void processRow(TJob *j);
+    void decideOutput(TJob *j, QString out);
     QString plannedOutput(const QString &input) const;
-    void startAnalysis();
-    void analysisDone();
-    void continueWhenAnalysed();
-    void buildAndRun();
-    void runPass(TRunKind kind);
-    void onConsoleText(const QString &text, bool newEntry);
-    void onRunFinished(quint32 exitCode);
-    void onRunFailedToStart(const QString &message);
-    void recordFailure(quint32 exitCode);
-    void addErrorEntry(const QString &details);
+    void startAnalysis(TJob *j);
+    void analysisDone(TJob *j);
+    void continueWhenAnalysed(TJob *j);
+    void buildAndRun(TJob *j);
+    void runPass(TJob *j, TRunKind kind);
+    void onConsoleText(TJob *j, const QString &text, bool newEntry);
+    void onRunFinished(TJob *j, quint32 exitCode);
+    void onRunFailedToStart(TJob *j, const QString &message);
+    void onStalled(TJob *j);
+    void recordFailure(TJob *j, quint32 exitCode);
+    void addErrorEntry(TJob *j, const QString &details);
     // The row cannot be converted (its input, its temporary file): an error, and the batch goes on.
-    void refuseRow(const QString &output, const QString &reason);
-    void finishRow();
+    void refuseRow(TJob *j, const QString &output, const QString &reason);
+    void commitEntries();
+    void finishRow(TJob *j);
+    void jobThrough(TJob *j);
+    void dropJob(TJob *j);
     void finishLoop();
     void stop();
+    void stopWhenIdle();
     void cleanUp(bool runFinish);
-    void onAbortTimer();
     void clearLogs();
-    bool ensureLogDir();
+    bool ensureLogDir(TJob *j);
+    int threadsPerJob() const;
+    bool isShown(const TJob *j) const;
+    void showJob(TJob *j);
+    void emitBatchFigures();
     QString statusHtml(const QString &text, bool ok) const;
     void emitOutputLabel(const QString &fileName, bool skipped);
-    TStatusContext statusContext() const;
+    TStatusContext statusContext(const TJob *j) const;
     TStatusWords statusWords() const;
-    void scheduleStep(void (TBatchEngine::*step)());
+    int stallTimeoutMs() const;
+    bool aborting() const { return m_abortRequested || m_forceTerminate; }
 
     TAppParams &m_params;
     const TAppStrings &m_strings;
     IBatchHost &m_host;
     TAnalyzer m_analyzer;
-    ConsoleRunner *m_runner = nullptr;
+    TJobRunnerFactory m_runnerFactory;
     QTimer m_abortTimer;
-    QFutureWatcher<TAnalysisOutcome> m_analysisWatcher;
+    QTimer m_figuresTimer; // the elapsed time and the time left move on while no tool prints
+    QElapsedTimer m_clock;
     TAppParams m_analysisParams; // the batch's copy for the workers, its tool paths resolved once
-    int m_analysisRow = -1;      // the row whose analysis runs or has arrived; -1: none
-    QList<QFuture<TAnalysisOutcome>> m_droppedAnalyses; // still running for a skipped row; waited for at the end
-    bool m_analysisReady = false;
-    bool m_rowPrepared = false; // the row's output is decided and its labels are shown
-    bool m_hasLibFdkAac = false;
+    // Analyses still running for rows that no longer need them; waited for at the end.
+    QList<QFuture<TAnalysisOutcome>> m_droppedAnalyses;
     int m_stepDelayMs = 150;
+    int m_killDelayMs = 2500;
+    int m_stallTimeoutOverrideMs = -1;
 
     // The batch
     QList<TBatchRow> m_rows;
     TBatchOptions m_options;
     TBatchResult m_result;
     TErrorLog m_errorLog;
+    TOutputNames m_names;
+    QList<TJob *> m_jobs;      // running, in the order they started (which is list order)
+    QList<TJob *> m_logQueue;  // started and not yet through the error log, in list order; owns them
+    QList<TRowShare> m_shares; // by row
+    QStringList m_partials;    // partly written files of aborted jobs, for the one question at the end
     QString m_ffmpeg;
     QStringList m_batLines;
     QStringList m_shellLines;
@@ -191,32 +230,20 @@ private:
     bool m_abortRequested = false;
     bool m_forceTerminate = false;
     bool m_everAborted = false;
-    bool m_killed = false; // the runner had to kill the tool after an abort
+    bool m_stopping = false; // a warning or a failure ends the batch once the running jobs are through
     bool m_isMpg = false;
     bool m_aviNoVideo = false;
     bool m_audioOnly = false;
-    bool m_twoPass = false;    // the current file
     bool m_anyTwoPass = false; // some file of the batch ran two passes: logs are cleared at the end
     bool m_logDirCreated = false;
+    int m_slots = 1;
     int m_checkedCount = 0;
     int m_fileNo = 0;
     int m_rowIndex = -1;
-    int m_passNo = 1;
+    int m_focusedRow = -1;
+    int m_lastBatchPercent = -1;
 
-    // The current row
-    QString m_input;
-    QString m_output;    // the name the user sees
-    QString m_writeName; // where the tool writes: a temporary name beside m_output (in batch-file mode m_output)
-    bool m_replaceOutput = false; // the finished file may replace one under m_output
-    QString m_statusText;
-    bool m_datesRead = false;
-    TFileDates m_dates;
-    TCommandPieces m_pieces;
-    bool m_preset = false;
-    TRunKind m_runKind = TRunKind::rkOnePass;
-    QString m_runParams; // the parameter string of the current run, as shown and logged
-    quint32 m_lastExitCode = 0;
+    // What the labels and the memo show: the shown job's, kept after it is through.
     TVideoFileInfo m_currentFileInfo;
     QStringList m_consoleOutput;
-    int m_lastPercent = 0;
 };

@@ -1,5 +1,7 @@
 #include "core/conversion/output_names.h"
 
+#include "core/support/output_file.h"
+
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
@@ -41,8 +43,13 @@ QString TOutputNames::uniqueName(const QString &name) const
     const bool hasExt = dot > slash + 1;
     const QString base = hasExt ? name.left(dot) : name;
     const QString ext = hasExt ? name.mid(dot) : QString();
+    const QString folder = base.left(slash + 1);
+    const QString stem = base.mid(slash + 1);
     for (int counter = 1; counter <= 100000; ++counter) {
-        const QString candidate = base + u'_' + QString::number(counter).rightJustified(3, u'0') + ext;
+        const QString tail = u'_' + QString::number(counter).rightJustified(3, u'0') + ext;
+        // A name at the limit gives up the end of its stem, never its counter or its extension.
+        const int room = MaxFileNameBytes - int(tail.toUtf8().size());
+        const QString candidate = folder + FitToUtf8Bytes(stem, qMax(1, room)) + tail;
         if (!isTaken(candidate))
             return candidate;
     }

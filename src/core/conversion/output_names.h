@@ -22,7 +22,8 @@ public:
     bool isTaken(const QString &name) const;
 
     // The name itself when it is not taken; else Base_001.Ext, Base_002.Ext, ... (at least three digits,
-    // up to 100000), the first that is not taken; empty when all are.
+    // up to 100000), the first that is not taken; empty when all are. A name at the 255-byte limit gives
+    // up the end of its stem for the counter.
     QString uniqueName(const QString &name) const;
 
 private:

@@ -58,6 +58,9 @@ private Q_SLOTS:
         QTest::newRow("no extension") << u"/x/clip"_s << u"/x/clip_001"_s;
         QTest::newRow("leading dot is the name") << u"/x/.hidden"_s << u"/x/.hidden_001"_s;
         QTest::newRow("dot in the folder") << u"/x.d/clip"_s << u"/x.d/clip_001"_s;
+        // 125 two-byte letters and ".avi" fill 254 bytes: the counter takes the end of the stem.
+        QTest::newRow("at the byte limit") << u"/x/"_s + QString(125, QChar(0x17C)) + u".avi"_s
+                                           << u"/x/"_s + QString(123, QChar(0x17C)) + u"_001.avi"_s;
     }
     void extensionRules()
     {
