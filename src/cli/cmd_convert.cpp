@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QMap>
 #include <QSocketNotifier>
 #include <QTextStream>
 
@@ -116,15 +117,26 @@ int runBatch(const QString &command, const QStringList &args)
             progressShown = true;
         });
     }
+    // Files that convert at once end in any order; their lines come out in the order of the files given.
+    QMap<int, QString> doneLines;
+    int nextLine = 0;
     QObject::connect(&engine, &TBatchEngine::rowDone, &engine,
-                     [&](int, const QString &input, const QString &output, const QString &status, bool) {
+                     [&](int row, const QString &input, const QString &output, const QString &status, bool) {
                          clearProgress();
                          if (parsed.Options.ScriptMode == TScriptMode::smNone)
-                             out << status << ": " << input << " -> " << output << '\n';
+                             doneLines.insert(row, status + u": "_s + input + u" -> "_s + output);
+                         while (doneLines.contains(nextLine))
+                             out << doneLines.take(nextLine++) << '\n';
                          out.flush();
                      });
     QEventLoop loop;
     QObject::connect(&engine, &TBatchEngine::finished, &loop, &QEventLoop::quit);
+    // Rows never reached (an abort, a stop) leave gaps; what did end is still printed.
+    QObject::connect(&engine, &TBatchEngine::finished, &engine, [&] {
+        for (const QString &line : std::as_const(doneLines))
+            out << line << '\n';
+        doneLines.clear();
+    });
     SigintWatcher sigint([&engine] { engine.abort(); });
     engine.start(rows, parsed.Options);
     loop.exec();
@@ -148,8 +160,8 @@ int runBatch(const QString &command, const QStringList &args)
 
 CliCommand regConvert("convert",
                       "convert [--profile FILE] [--format avi|mpg] [--out DIR] [--exists rename|overwrite|skip] "
-                      "[--keep-dates] FILE...\n"
-                      "                       convert the files; Ctrl+C aborts",
+                      "[--keep-dates] [--jobs N] FILE...\n"
+                      "                       convert the files, N (1-8, default 1) at the same time; Ctrl+C aborts",
                       [](const QStringList &args) { return runBatch(u"convert"_s, args); });
 
 CliCommand regBat("bat",

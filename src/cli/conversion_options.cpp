@@ -73,6 +73,15 @@ bool ParseConversionArgs(const QString &command, const QStringList &args, TAppPa
                 exitCode = usageError(command, u"--exists takes rename, overwrite or skip"_s);
                 return false;
             }
+        } else if (!isCmdline && !isBat && a == "--jobs"_L1) {
+            QString jobs;
+            if (!value(jobs))
+                return false;
+            QString error;
+            if (!ParseJobs(jobs, o.Jobs, error)) {
+                exitCode = usageError(command, error);
+                return false;
+            }
         } else if (!isCmdline && a == "--keep-dates"_L1) {
             o.KeepDates = true;
         } else if (a.startsWith(u'-') && a.size() > 1) {

@@ -70,6 +70,7 @@ private Q_SLOTS:
     void initTestCase();
     void convertsAFolderWithAProfile();
     void failureGivesExitCodeAndLog();
+    void severalAtOnceKeepTheOrder();
     void skipIsNotAConversion();
     void signalsAbort_data();
     void signalsAbort();
@@ -136,6 +137,24 @@ void TstCliConversion::convertsAFolderWithAProfile()
     QCOMPARE(again.exitCode, 0);
     QCOMPARE(again.out.trimmed(), u"Done: "_s + m_mp4 + u" -> "_s + out.filePath(u"one clip.mpg"_s));
     QCOMPARE(testsupport::probe(out.filePath(u"one clip.mpg"_s), u"v:0"_s, u"codec_name"_s), u"mpeg1video"_s);
+}
+
+// --jobs 3: the files convert at once; the lines come in the order of the files given, and a failed
+// file's entry is whole in the log.
+void TstCliConversion::severalAtOnceKeepTheOrder()
+{
+    QTemporaryDir out;
+    const QString vanished = m_dir.filePath(u"in/vanished.mp4"_s);
+    const CliRun r = runCli({u"convert"_s, u"--jobs"_s, u"3"_s, u"--out"_s, out.path(), m_mkv, vanished, m_mp4, m_avi});
+    QCOMPARE(r.exitCode, 1);
+    const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.at(0), u"Done: "_s + m_mkv + u" -> "_s + out.filePath(u"three.avi"_s));
+    QVERIFY(lines.at(1).startsWith(u"Error ("_s));
+    QCOMPARE(lines.at(2), u"Done: "_s + m_mp4 + u" -> "_s + out.filePath(u"one clip.avi"_s));
+    QCOMPARE(lines.at(3), u"Done: "_s + m_avi + u" -> "_s + out.filePath(u"two.avi"_s));
+    QCOMPARE(r.err.count(u"Error # "_s), 1);
+    QVERIFY(r.err.contains(u"Input file: \""_s + vanished + u'"'));
 }
 
 void TstCliConversion::failureGivesExitCodeAndLog()
@@ -321,6 +340,9 @@ void TstCliConversion::usageErrors_data()
     QTest::newRow("bad policy") << QStringList{u"convert"_s, u"--exists"_s, u"ask"_s, u"x.mp4"_s};
     QTest::newRow("missing profile") << QStringList{u"convert"_s, u"--profile"_s, u"/nonexistent.ini"_s, u"x.mp4"_s};
     QTest::newRow("bat without --out") << QStringList{u"bat"_s, u"x.mp4"_s};
+    QTest::newRow("no jobs") << QStringList{u"convert"_s, u"--jobs"_s, u"0"_s, u"x.mp4"_s};
+    QTest::newRow("nine jobs") << QStringList{u"convert"_s, u"--jobs"_s, u"9"_s, u"x.mp4"_s};
+    QTest::newRow("jobs without a number") << QStringList{u"convert"_s, u"--jobs"_s, u"x.mp4"_s};
     QTest::newRow("cmdline with two files") << QStringList{u"cmdline"_s, u"a.mp4"_s, u"b.mp4"_s};
 }
 

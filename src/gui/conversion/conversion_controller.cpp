@@ -80,6 +80,16 @@ TConversionController::TConversionController(TFormMain &main)
         m_errors->raise();
     });
     connect(e, &TBatchEngine::finished, this, &TConversionController::onFinished);
+    connect(e, &TBatchEngine::jobProgress, m_progress,
+            [this](int row, const QString &input, int percent, const QString &speed) {
+                m_progress->setJobLine(row, QFileInfo(input).fileName(), percent, speed);
+            });
+    connect(e, &TBatchEngine::jobEnded, m_progress, &TFormProgress::removeJobLine);
+    connect(e, &TBatchEngine::focusedRowChanged, m_progress, &TFormProgress::setPickedJob);
+    connect(m_progress, &TFormProgress::jobPicked, e, &TBatchEngine::setFocusedRow);
+    connect(e, &TBatchEngine::batchProgress, m_progress, [this](int percent, qint64 elapsedMs, qint64 leftMs) {
+        m_progress->setBatchFigures(percent, BatchTimesText(elapsedMs, leftMs));
+    });
     connect(m_progress, &TFormProgress::abortRequested, e, &TBatchEngine::abort);
     connect(m_progress, &TFormProgress::hideEncoderOutputChanged, e, &TBatchEngine::setHideEncoderOutput);
 
@@ -146,6 +156,8 @@ TBatchOptions TConversionController::batchOptions() const
     o.AfterConversion = ListChoice<TAfterConversion>(out.AfterConversion, 2);
     o.KeepDates = out.KeepFileDates;
     o.HideEncoderOutput = m_progress->hideEncoderOutput();
+    o.Jobs = m_main.appParams().ConversionJobs;
+    o.StallTimeoutSec = m_main.appParams().StallTimeoutSec;
     return o;
 }
 
@@ -157,10 +169,13 @@ void TConversionController::startBatch(const TBatchOptions &options)
     QList<TBatchRow> rows;
     m_rowIds.clear();
     for (int r = 0; r < model->rowCount(); ++r) {
-        rows.append({model->fullFileName(r), model->row(r).Checked});
+        const TFileListRow &row = model->row(r);
+        rows.append({model->fullFileName(r), row.Checked, row.Duration > 0 ? qint64(row.Duration) : -1});
         m_rowIds.append(model->row(r).Id);
     }
     m_scriptMode = options.ScriptMode != TScriptMode::smNone;
+    m_progress->clearJobLines();
+    m_progress->setJobsVisible(!m_scriptMode && options.Jobs > 1);
     m_batchClock.start();
     m_engine->start(rows, options);
 }
