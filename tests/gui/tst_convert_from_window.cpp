@@ -20,11 +20,13 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <memory>
@@ -130,6 +132,7 @@ private Q_SLOTS:
     void batAndShellScript();
     void progressSettingsKeptOnClose();
     void finishedNoticeWhileAway();
+    void twoAtOnceShowEachRunningFile();
     void screenshots();
 
 private:
@@ -455,6 +458,50 @@ void TestConvertFromWindow::finishedNoticeWhileAway()
     fx.services.fileToChoose = d + u"/batch.bat"_s;
     fx.run([&] { fx.main->action(u"actSaveBat"_s)->trigger(); });
     QCOMPARE(notice.shown.size(), 1);
+}
+
+// Two files at once from the window: each running row shows its own percentage, the progress window lists
+// the running files, picking one shows its output, and the batch's bar reaches the end.
+void TestConvertFromWindow::twoAtOnceShowEachRunningFile()
+{
+    const QString d = dir(u"twice"_s);
+    const QStringList files = {d + u"/a.mp4"_s, d + u"/b.mp4"_s, d + u"/c.mp4"_s};
+    for (const QString &f : files)
+        QVERIFY(testsupport::makeMedia(f, {u"-c:v"_s, u"mpeg4"_s, u"-c:a"_s, u"mp2"_s}, 3.0));
+    TFixture fx(m_tmp.filePath(u"app-twice"_s));
+    fx.main->appParams().ConversionJobs = 2;
+    TConversionSettings s = fx.main->conversionSettings();
+    s.Advanced.AdditionalParams = {u"-filter:v realtime"_s}; // at the pace of the clock: both are seen running
+    fx.main->setConversionSettings(s);
+    fx.add(files);
+    TFormProgress *progress = fx.conversion->formProgress();
+    auto *list = progress->findChild<QTreeWidget *>(u"lvJobs"_s);
+    QVERIFY(list);
+    int mostLines = 0;
+    QStringList percentStatuses;
+    bool picked = false;
+    connect(fx.main->fileListModel(), &QAbstractItemModel::dataChanged, fx.main.get(), [&] {
+        for (int r = 0; r < 3; ++r) {
+            const QString st = fx.status(r);
+            if (QRegularExpression(u"^Converting \\d+ %$"_s).match(st).hasMatch() && !percentStatuses.contains(st))
+                percentStatuses << st;
+        }
+        mostLines = std::max(mostLines, progress->jobLineCount());
+        if (!picked && progress->jobLineCount() == 2) {
+            picked = true;
+            list->setCurrentItem(list->topLevelItem(1));
+        }
+    });
+    const TBatchResult result = fx.run([&] { fx.main->action(u"actConvert"_s)->trigger(); });
+    QCOMPARE(result.Converted, 3);
+    QVERIFY(!list->isHidden());
+    QCOMPARE(mostLines, 2);
+    QVERIFY(!percentStatuses.isEmpty());
+    QVERIFY(picked);
+    for (int r = 0; r < 3; ++r)
+        QCOMPARE(fx.status(r), u"Done"_s);
+    QCOMPARE(progress->findChild<QProgressBar *>(u"pbBatch"_s)->value(), 100);
+    QCOMPARE(progress->jobLineCount(), 0);
 }
 
 void TestConvertFromWindow::screenshots()
