@@ -1,10 +1,10 @@
 #include "core/ini/ini_file.h"
 
+#include "core/support/file_replace.h"
 #include "core/support/numbers.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -332,12 +332,5 @@ bool IniFile::saveAs(const QString &path) const
         break;
     }
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return ReplaceFileContents(path, data);
 }

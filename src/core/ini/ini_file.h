@@ -26,8 +26,9 @@ public:
     void writeInteger(const QString &section, const QString &key, int value);
     void writeBool(const QString &section, const QString &key, bool value); // "1"/"0"
     void eraseSection(const QString &section);
-    // To path(); false on failure, never a half-written file. A file that exists but could not be read
-    // is not replaced, nor is one whose owner may not write it (read-only on purpose).
+    // To path(); false on failure, never a half-written file: the new contents are synced to disk
+    // before they take the file's name. A file that exists but could not be read is not replaced, nor
+    // is one whose owner may not write it (read-only on purpose).
     bool save() const;
     bool saveAs(const QString &path) const;
     QString toText() const;

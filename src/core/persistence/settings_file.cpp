@@ -3,6 +3,7 @@
 #include "core/app/app_params.h"
 #include "core/ini/ini_file.h"
 #include "core/localization/app_strings.h"
+#include "core/support/file_replace.h"
 #include "core/support/numbers.h"
 
 #include <QDir>
@@ -275,6 +276,8 @@ QString SavedLanguageIni(const QString &iniName)
 
 void LoadSettingsFromIni(TMainSettings &s, TAppParams &p, TAppStrings &strings, const QSize &screenSize)
 {
+    // Left by a save that was killed before its rename; nothing else would ever remove them.
+    RemoveStrayReplaceTemps(p.IniName);
     // A file that exists but cannot be read must not be taken as empty: every "current" default would
     // still hold, but the fixed defaults (GridLines, FileAnalysis, ...) would overwrite the user's state.
     const IniFile ini(p.IniName);

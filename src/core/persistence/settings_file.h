@@ -159,7 +159,8 @@ QString SavedLanguageIni(const QString &iniName);
 // the value on entry, except where a fixed default applies (EscExit off, FileAnalysis full, AVI,
 // Xvid, grid lines and the expanded panel on). A file that does not exist or cannot be read changes
 // nothing. The language named by "LanguageIni" is loaded over English strings. screenSize: the
-// primary screen, for the placement checks.
+// primary screen, for the placement checks. Temporary files that an interrupted save left beside the
+// settings file are removed first.
 void LoadSettingsFromIni(TMainSettings &s, TAppParams &p, TAppStrings &strings, const QSize &screenSize);
 
 // Reads section PROGRESS (what the progress window takes back: not Left and Top).

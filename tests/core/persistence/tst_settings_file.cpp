@@ -409,6 +409,25 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(m_p.IniName));
     }
 
+    // A save killed before its rename leaves its temporary file beside the settings file; the next
+    // start removes it and keeps the user's own files.
+    void interruptedSaveIsCleanedUpAtStart()
+    {
+        writeMain(u"Left=10"_s);
+        const QString stray = iniPath() + u".k3YzQ0.tmp"_s;
+        const QString usersCopy = iniPath() + u".backup"_s;
+        writeFile(stray, "[MAIN]\r\nLeft=");
+        writeFile(usersCopy, "[MAIN]\r\nLeft=20\r\n");
+        QCOMPARE(load().Window.Left, 10);
+        QVERIFY(!QFileInfo::exists(stray));
+        QVERIFY(QFileInfo::exists(usersCopy));
+        QFile::remove(usersCopy);
+
+        QVERIFY(SaveSettingsToIni(unusualSettings(), m_p));
+        QCOMPARE(QDir(m_dir.path()).entryList({u"halvex.ini*"_s}, QDir::AllEntries | QDir::Hidden),
+                 QStringList{u"halvex.ini"_s});
+    }
+
     void checkIniFile_data()
     {
         QTest::addColumn<QString>("content"); // empty: no file
