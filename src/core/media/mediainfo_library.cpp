@@ -1,14 +1,16 @@
 #include "core/media/mediainfo_library.h"
 
+#include <QFile>
 #include <QFileInfo>
-#include <QHash>
-#include <QLibrary>
 #include <QMutex>
 #include <QMutexLocker>
 
 #include <cwchar>
+#include <dlfcn.h>
 #include <langinfo.h>
+#include <optional>
 #include <string>
+#include <unordered_map>
 
 using namespace Qt::StringLiterals;
 
@@ -55,40 +57,44 @@ QString fromWide(const wchar_t *text)
     return text ? QString::fromWCharArray(text, qsizetype(std::wcslen(text))) : QString();
 }
 
-// Loaded modules stay loaded for the life of the process; a path that failed is not retried.
+template <typename Fn> void resolve(void *module, const char *name, Fn &fn)
+{
+    fn = reinterpret_cast<Fn>(::dlsym(module, name));
+}
+
+// Loaded modules stay loaded for the life of the process; a path that failed is not retried. The
+// table is never destroyed, not even by the static destructors at exit: a worker thread may still be
+// analysing a file then. It stays reachable, so a leak checker does not count it.
 const MediaInfoFunctions *loadLibrary(const QString &path)
 {
     static QMutex mutex;
-    static QHash<QString, const MediaInfoFunctions *> loaded;
+    static auto *const loaded = new std::unordered_map<QString, std::optional<MediaInfoFunctions>>;
     QMutexLocker lock(&mutex);
-    const auto found = loaded.constFind(path);
-    if (found != loaded.constEnd())
-        return *found;
+    const auto found = loaded->find(path);
+    if (found != loaded->end())
+        return found->second ? &*found->second : nullptr;
 
-    const MediaInfoFunctions *result = nullptr;
-    auto *library = new QLibrary(path);
-    if (library->load()) {
-        auto *f = new MediaInfoFunctions;
-        f->New = reinterpret_cast<MediaInfoFunctions::NewFn>(library->resolve("MediaInfo_New"));
-        f->Delete = reinterpret_cast<MediaInfoFunctions::DeleteFn>(library->resolve("MediaInfo_Delete"));
-        f->Open = reinterpret_cast<MediaInfoFunctions::OpenFn>(library->resolve("MediaInfo_Open"));
-        f->Close = reinterpret_cast<MediaInfoFunctions::CloseFn>(library->resolve("MediaInfo_Close"));
-        f->Inform = reinterpret_cast<MediaInfoFunctions::InformFn>(library->resolve("MediaInfo_Inform"));
-        f->Get = reinterpret_cast<MediaInfoFunctions::GetFn>(library->resolve("MediaInfo_Get"));
-        f->Option = reinterpret_cast<MediaInfoFunctions::OptionFn>(library->resolve("MediaInfo_Option"));
-        if (f->New && f->Delete && f->Open && f->Close && f->Inform && f->Get && f->Option) {
+    std::optional<MediaInfoFunctions> result;
+    if (void *module = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL)) {
+        MediaInfoFunctions f;
+        resolve(module, "MediaInfo_New", f.New);
+        resolve(module, "MediaInfo_Delete", f.Delete);
+        resolve(module, "MediaInfo_Open", f.Open);
+        resolve(module, "MediaInfo_Close", f.Close);
+        resolve(module, "MediaInfo_Inform", f.Inform);
+        resolve(module, "MediaInfo_Get", f.Get);
+        resolve(module, "MediaInfo_Option", f.Option);
+        if (f.New && f.Delete && f.Open && f.Close && f.Inform && f.Get && f.Option) {
             // A process-wide setting of the library; set once here rather than racing per analysis.
-            f->Option(nullptr, L"Complete", L"0");
+            f.Option(nullptr, L"Complete", L"0");
             result = f;
         } else {
-            delete f;
-            library->unload();
+            ::dlclose(module);
         }
     }
-    if (!result)
-        delete library;
-    loaded.insert(path, result);
-    return result;
+    // Elements of an unordered map keep their address while others are added.
+    auto &entry = loaded->emplace(path, result).first->second;
+    return entry ? &*entry : nullptr;
 }
 } // namespace
 
