@@ -11,6 +11,9 @@ HALVEX_PACKAGES=(
   xvfb xauth fonts-dejavu-core dbus-daemon
 )
 
+# What the fuzz preset adds (clang 14 with its libFuzzer and sanitizer run-time libraries).
+HALVEX_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
+
 die() { echo "halvex: $*" >&2; exit 1; }
 
 missing_packages() {

@@ -1,5 +1,6 @@
 #include "core/ini/ini_file.h"
 
+#include "core/support/binary_reader.h"
 #include "core/support/file_replace.h"
 #include "core/support/numbers.h"
 
@@ -54,7 +55,7 @@ IniFile::IniFile(const QString &path)
         m_state = FileState::Unreadable;
         return;
     }
-    const QByteArray data = file.read(MaxFileSize + 1);
+    const QByteArray data = ReadAtMost(file, MaxFileSize + 1);
     if (data.size() > MaxFileSize || file.error() != QFileDevice::NoError) {
         m_state = FileState::Unreadable;
         return;

@@ -1,5 +1,7 @@
 #include "core/localization/lang_file.h"
 
+#include "core/support/binary_reader.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -41,7 +43,7 @@ LangFile LangFile::fromFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return fromBytes(file.read(kMaxFileSize));
+    return fromBytes(ReadAtMost(file, kMaxFileSize));
 }
 
 LangFile LangFile::fromBytes(const QByteArray &bytes)

@@ -109,3 +109,16 @@ bool bytesU64(const QByteArray &data, qint64 offset, quint64 &value, bool bigEnd
 {
     return bytesValue(data, offset, value, bigEndian);
 }
+
+QByteArray ReadAtMost(QIODevice &device, qint64 limit)
+{
+    QByteArray data;
+    char chunk[65536];
+    while (data.size() < limit) {
+        const qint64 n = device.read(chunk, qMin<qint64>(sizeof chunk, limit - data.size()));
+        if (n <= 0)
+            break;
+        data.append(chunk, qsizetype(n));
+    }
+    return data;
+}

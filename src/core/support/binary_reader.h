@@ -43,3 +43,7 @@ private:
 bool bytesU16(const QByteArray &data, qint64 offset, quint16 &value, bool bigEndian = false);
 bool bytesU32(const QByteArray &data, qint64 offset, quint32 &value, bool bigEndian = false);
 bool bytesU64(const QByteArray &data, qint64 offset, quint64 &value, bool bigEndian = false);
+
+// Reads from the device's position to its end, but never more than `limit` bytes. Unlike
+// QIODevice::read(limit), which sets the whole limit aside first, it takes memory as the bytes come.
+QByteArray ReadAtMost(QIODevice &device, qint64 limit);
