@@ -32,25 +32,27 @@ int runCmdline(const QStringList &args)
     const TConversionSettings &s = parsed.Options.Settings;
     const TEnabling en = ComputeEnabling(s);
     const QString ffmpeg = GetFFmpegExe(params);
+    const QStringList encoders = FFmpegEncoders(ffmpeg);
     const TBuildContext ctx{s,
                             en,
                             info,
                             strings,
                             parsed.Options.ResolutionPresets,
                             parsed.Options.AudioTrackNo,
-                            !ffmpeg.isEmpty() && FFmpegHasEncoder(ffmpeg, u"libfdk_aac"_s),
-                            GetCpuCount()};
+                            encoders.contains(u"libfdk_aac"_s),
+                            GetCpuCount(),
+                            encoders};
     const TPiecesOutcome built = BuildCommandPieces(ctx, false);
     for (const QString &m : built.Messages)
         QTextStream(stderr) << "halvex-cli: " << m << '\n';
-    // Unlike a conversion, the text follows the box alone.
-    const bool twoPass = s.OutputFormat == TOutputFormat::ofMpg ? s.Mpg.Video2Pass : s.Avi.Video2Pass;
+    // Unlike a conversion, the text follows the box alone (on the MP4 page: what runs).
+    const bool twoPass = ShowsTwoPasses(s);
     QTextStream(stdout) << CommandLineText(built.Pieces, input, UsesSpeedPreset(s), twoPass) << '\n';
     return 0;
 }
 
 CliCommand reg("cmdline",
-               "cmdline [--profile FILE] [--format avi|mpg] [FILE]\n"
+               "cmdline [--profile FILE] [--format avi|mpg|mp4|mkv|webm] [FILE]\n"
                "                       print the encoder's parameters for the file (or with placeholders)",
                [](const QStringList &args) { return runCmdline(args); });
 

@@ -158,14 +158,15 @@ int runBatch(const QString &command, const QStringList &args)
     return allConverted ? 0 : 1;
 }
 
-CliCommand regConvert("convert",
-                      "convert [--profile FILE] [--format avi|mpg] [--out DIR] [--exists rename|overwrite|skip] "
-                      "[--keep-dates] [--jobs N] FILE...\n"
-                      "                       convert the files, N (1-8, default 1) at the same time; Ctrl+C aborts",
-                      [](const QStringList &args) { return runBatch(u"convert"_s, args); });
+CliCommand
+    regConvert("convert",
+               "convert [--profile FILE] [--format avi|mpg|mp4|mkv|webm] [--out DIR] [--exists rename|overwrite|skip] "
+               "[--keep-dates] [--jobs N] FILE...\n"
+               "                       convert the files, N (1-8, default 1) at the same time; Ctrl+C aborts",
+               [](const QStringList &args) { return runBatch(u"convert"_s, args); });
 
 CliCommand regBat("bat",
-                  "bat --out FILE.bat [--profile FILE] [--format avi|mpg] [--out-dir DIR] "
+                  "bat --out FILE.bat [--profile FILE] [--format avi|mpg|mp4|mkv|webm] [--out-dir DIR] "
                   "[--exists rename|overwrite|skip] FILE...\n"
                   "                       write the command lines as a batch file (FILE.sh: a shell script)",
                   [](const QStringList &args) { return runBatch(u"bat"_s, args); });

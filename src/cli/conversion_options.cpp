@@ -46,8 +46,9 @@ bool ParseConversionArgs(const QString &command, const QStringList &args, TAppPa
         } else if (a == "--format"_L1) {
             if (!value(format))
                 return false;
-            if (format != "avi"_L1 && format != "mpg"_L1) {
-                exitCode = usageError(command, u"--format takes avi or mpg"_s);
+            static const QStringList formats{u"avi"_s, u"mpg"_s, u"mp4"_s, u"mkv"_s, u"webm"_s};
+            if (!formats.contains(format, Qt::CaseInsensitive)) {
+                exitCode = usageError(command, u"--format takes avi, mpg, mp4, mkv or webm"_s);
                 return false;
             }
         } else if (!isCmdline && (a == "--out-dir"_L1 || (a == "--out"_L1 && !isBat))) {
@@ -96,10 +97,15 @@ bool ParseConversionArgs(const QString &command, const QStringList &args, TAppPa
         exitCode = 2;
         return false;
     }
-    if (format == "avi"_L1)
-        o.Settings.OutputFormat = TOutputFormat::ofAvi;
-    else if (format == "mpg"_L1)
-        o.Settings.OutputFormat = TOutputFormat::ofMpg;
+    if (!format.isEmpty()) {
+        SetOutputFormatByName(o.Settings, format);
+        // As the window does when the container changes: WebM's codecs in place of the others.
+        TConversionSettings &cs = o.Settings;
+        if (cs.OutputFormat == TOutputFormat::ofMp4 && !Mp4ContainerTakesVideo(cs.Mp4.Container, cs.Mp4.VideoCodec))
+            cs.Mp4.VideoCodec = mvcVp9;
+        if (!ContainerTakesAudio(cs, cs.Audio.AudioCodec))
+            cs.Audio.AudioCodec = acAuto;
+    }
     if (isBat) {
         if (out.ScriptFile.isEmpty()) {
             exitCode = usageError(command, u"--out FILE.bat is required"_s);

@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -108,6 +109,9 @@ private Q_SLOTS:
                                  "pcVideoFormat",
                                  "tsAvi",
                                  "tsMpg",
+                                 "tsMp4",
+                                 "cbMp4Container",
+                                 "cbMp4VideoCodec",
                                  "pnAudio",
                                  "pnProfile",
                                  "cbProfileNew",
@@ -865,6 +869,68 @@ private Q_SLOTS:
         QVERIFY(!enabled(*w, "actPasteAudioSettings"));
     }
 
+    void mp4Page()
+    {
+        auto w = makeWindow();
+        auto *pages = ctl<QTabWidget>(*w, "pcVideoFormat");
+        pages->setCurrentIndex(2);
+        QCOMPARE(w->conversionSettings().OutputFormat, TOutputFormat::ofMp4);
+        QComboBox *container = ctl<QComboBox>(*w, "cbMp4Container");
+        QComboBox *codec = ctl<QComboBox>(*w, "cbMp4VideoCodec");
+        QComboBox *audio = ctl<QComboBox>(*w, "cbAudioCodec");
+        const auto itemEnabled = [](QComboBox *cb, int i) {
+            return qobject_cast<QStandardItemModel *>(cb->model())->item(i)->isEnabled();
+        };
+
+        // The rate control shows quality or bitrate; 2-pass only at a bitrate.
+        QVERIFY(enabled(*w, "cbMp4Quality"));
+        QVERIFY(!enabled(*w, "chMp4Video2Pass"));
+        ctl<QComboBox>(*w, "cbMp4RateControl")->setCurrentIndex(rcBitrate);
+        QVERIFY(enabled(*w, "cbMp4VideoBitrate"));
+        QVERIFY(!enabled(*w, "cbMp4Quality"));
+        QVERIFY(enabled(*w, "chMp4Video2Pass"));
+
+        // MP4 holds neither WMA nor PCM; WebM takes AV1 and VP9 with Opus, and a choice that does not
+        // suit it is put right.
+        QVERIFY(!itemEnabled(audio, acWma2));
+        QVERIFY(itemEnabled(audio, acOpus));
+        audio->setCurrentIndex(acAac);
+        container->setCurrentIndex(mcWebm);
+        QCOMPARE(w->conversionSettings().Mp4.Container, int(mcWebm));
+        QCOMPARE(w->conversionSettings().Mp4.VideoCodec, int(mvcVp9));
+        QCOMPARE(codec->currentIndex(), int(mvcVp9));
+        QCOMPARE(w->conversionSettings().Audio.AudioCodec, int(acAuto));
+        QCOMPARE(audio->currentIndex(), int(acAuto));
+        QVERIFY(!itemEnabled(codec, mvcH264));
+        QVERIFY(!codec->model()->index(mvcH264, 0).data(Qt::ToolTipRole).toString().isEmpty());
+        QVERIFY(!itemEnabled(audio, acAac));
+
+        // A preset of the codec before does not stay behind.
+        container->setCurrentIndex(mcMkv);
+        codec->setCurrentIndex(mvcH264);
+        ctl<QComboBox>(*w, "cbMp4Preset")->setCurrentIndex(2);
+        QCOMPARE(w->conversionSettings().Mp4.Preset, u"superfast"_s);
+        codec->setCurrentIndex(mvcAv1);
+        QCOMPARE(w->conversionSettings().Mp4.Preset, u"Auto"_s);
+        QCOMPARE(ctl<QComboBox>(*w, "cbMp4Preset")->count(), 15);
+
+        // Copy, default and paste of the page's video settings.
+        w->action(u"actCopyVideoSettings_Mp4"_s)->trigger();
+        QVERIFY(enabled(*w, "actPasteVideoSettings_Mp4"));
+        w->action(u"actDefaultVideoSettings_Mp4"_s)->trigger();
+        QCOMPARE(w->conversionSettings().Mp4.VideoCodec, int(mvcH264));
+        pages->setCurrentIndex(0);
+        w->action(u"actPasteVideoSettings_Mp4"_s)->trigger();
+        QCOMPARE(pages->currentIndex(), 2);
+        QCOMPARE(codec->currentIndex(), int(mvcAv1));
+        QCOMPARE(container->currentIndex(), int(mcMkv));
+
+        // Back on the AVI page the new audio codecs cannot be chosen.
+        pages->setCurrentIndex(0);
+        QVERIFY(!itemEnabled(audio, acOpus));
+        QVERIFY(itemEnabled(audio, acWma2));
+    }
+
     // Not a test: with HALVEX_SCREENSHOT set, saves a picture of the window with a few rows.
     void screenshot()
     {
@@ -888,6 +954,8 @@ private Q_SLOTS:
         QVERIFY(advanced->grab().save(QString(out).replace(u".png"_s, u"-advanced.png"_s)));
         ctl<QTabWidget>(*w, "pcVideoFormat")->setCurrentIndex(1);
         QVERIFY(w->findChild<QWidget *>(u"pnVideo"_s)->grab().save(QString(out).replace(u".png"_s, u"-mpg.png"_s)));
+        ctl<QTabWidget>(*w, "pcVideoFormat")->setCurrentIndex(2);
+        QVERIFY(w->findChild<QWidget *>(u"pnVideo"_s)->grab().save(QString(out).replace(u".png"_s, u"-mp4.png"_s)));
     }
 };
 

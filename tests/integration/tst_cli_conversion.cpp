@@ -330,13 +330,22 @@ void TstCliConversion::cmdline()
     QCOMPARE(lines.size(), 3);
     QVERIFY(lines.at(0).contains(u" -pass 1 "_s) && lines.at(2).contains(u" -pass 2 "_s));
     QVERIFY(lines.at(1).isEmpty());
+
+    // The MP4 page's containers; WebM takes its own codecs in place of H.264 and AAC.
+    const CliRun webm = runCli({u"cmdline"_s, u"--format"_s, u"webm"_s, m_mp4});
+    QCOMPARE(webm.exitCode, 0);
+    QVERIFY2(webm.out.contains(u"-c:v libvpx-vp9 "_s) && webm.out.contains(u"-c:a libopus "_s), qPrintable(webm.out));
+    QTemporaryDir out;
+    const CliRun mkv = runCli({u"convert"_s, u"--format"_s, u"MKV"_s, u"--out"_s, out.path(), m_mp4});
+    QVERIFY2(mkv.exitCode == 0, qPrintable(mkv.err));
+    QCOMPARE(testsupport::probe(out.filePath(u"one clip.mkv"_s), u"v:0"_s, u"codec_name"_s), u"h264"_s);
 }
 
 void TstCliConversion::usageErrors_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::newRow("no files") << QStringList{u"convert"_s};
-    QTest::newRow("bad format") << QStringList{u"convert"_s, u"--format"_s, u"mkv"_s, u"x.mp4"_s};
+    QTest::newRow("bad format") << QStringList{u"convert"_s, u"--format"_s, u"mov"_s, u"x.mp4"_s};
     QTest::newRow("bad policy") << QStringList{u"convert"_s, u"--exists"_s, u"ask"_s, u"x.mp4"_s};
     QTest::newRow("missing profile") << QStringList{u"convert"_s, u"--profile"_s, u"/nonexistent.ini"_s, u"x.mp4"_s};
     QTest::newRow("bat without --out") << QStringList{u"bat"_s, u"x.mp4"_s};

@@ -139,7 +139,6 @@ void TBatchEngine::begin()
                   ? std::clamp(m_options.Jobs, MinConversionJobs, MaxConversionJobs)
                   : 1;
 
-    m_isMpg = s.OutputFormat == TOutputFormat::ofMpg;
     m_aviNoVideo = s.Avi.DoNotCopyVideo;
 
     m_errorLog.ResetForBatch();
@@ -180,8 +179,7 @@ void TBatchEngine::begin()
         emitBatchFigures();
     }
 
-    const bool noVideo = m_isMpg ? s.Mpg.DoNotCopyVideo : s.Avi.DoNotCopyVideo;
-    m_audioOnly = noVideo && !s.Audio.DoNotCopyAudio;
+    m_audioOnly = OutputDropsVideo(s) && !s.Audio.DoNotCopyAudio;
     Q_EMIT progressBarVisible(!m_audioOnly);
     fillSlots();
 }
@@ -242,7 +240,7 @@ QString TBatchEngine::plannedOutput(const QString &input) const
         out = (dir.endsWith(u'/') ? dir : dir + u'/') + QFileInfo(input).fileName();
     }
     // A name at the limit that gets a longer extension gives up the end of its stem.
-    return FitFileNameToLimit(ChangeFileExt(out, m_isMpg ? u".mpg"_s : u".avi"_s));
+    return FitFileNameToLimit(ChangeFileExt(out, OutputFileExtension(m_options.Settings)));
 }
 
 void TBatchEngine::startAnalysis(TJob *j)
@@ -258,7 +256,8 @@ void TBatchEngine::startAnalysis(TJob *j)
         [promise, analyzer = m_analyzer, file = j->Input, params = m_analysisParams, ffmpeg = m_ffmpeg]() mutable {
             TAnalysisOutcome outcome;
             analyzer(file, outcome.Info, params);
-            outcome.HasLibFdkAac = FFmpegHasEncoder(ffmpeg, u"libfdk_aac"_s);
+            outcome.Encoders = FFmpegEncoders(ffmpeg);
+            outcome.HasLibFdkAac = outcome.Encoders.contains(u"libfdk_aac"_s);
             promise->addResult(outcome);
             promise->finish();
         });
@@ -393,6 +392,7 @@ void TBatchEngine::continueWhenAnalysed(TJob *j)
     if (f.resultCount() > 0) {
         j->FileInfo = f.result().Info;
         j->HasLibFdkAac = f.result().HasLibFdkAac;
+        j->Encoders = f.result().Encoders;
         if (j->FileInfo.Duration > 0 && m_shares[j->Row].DurationMs <= 0)
             m_shares[j->Row].DurationMs = qint64(j->FileInfo.Duration);
     }
@@ -416,7 +416,8 @@ void TBatchEngine::buildAndRun(TJob *j)
     // Running files share the processors: the encoder's automatic thread count is taken from its share.
     const int cpus = m_slots > 1 ? std::max(2, GetCpuCount() / m_slots) : GetCpuCount();
     TBuildContext ctx{
-        s, en, j->FileInfo, m_strings, m_options.ResolutionPresets, m_options.AudioTrackNo, j->HasLibFdkAac, cpus};
+        s,    en,         j->FileInfo, m_strings, m_options.ResolutionPresets, m_options.AudioTrackNo, j->HasLibFdkAac,
+        cpus, j->Encoders};
 
     const TPiecesOutcome built = BuildCommandPieces(ctx, true);
     for (const QString &message : built.Messages)
@@ -433,6 +434,7 @@ void TBatchEngine::buildAndRun(TJob *j)
         p.AddParams = QString(u"-threads "_s + QString::number(threadsPerJob()) + u' ' + p.AddParams).trimmed();
     }
     j->Pieces = p;
+    j->Notes = built.Notes;
     m_batLines += BatPieceLines(p);
     m_batLines += BatFileHeaderLines(p, j->FileNo);
     m_shellLines << QString() << u"# file "_s + QString::number(j->FileNo);
@@ -503,6 +505,7 @@ void TBatchEngine::runPass(TJob *j, TRunKind kind)
     j->RunKind = kind;
     const int passNo = kind == TRunKind::rkOnePass ? 0 : (kind == TRunKind::rkPass1 ? 1 : 2);
     j->ConsoleOutput.clear();
+    j->ConsoleOutput += j->Notes; // what the builders left out belongs to this file's log
     j->LastPercent = 0;
     if (kind != TRunKind::rkPass2 && m_params.KeepFileDates)
         j->DatesRead = GetFileDates(j->Input, j->Dates);

@@ -231,7 +231,6 @@ private:
     bool m_forceTerminate = false;
     bool m_everAborted = false;
     bool m_stopping = false; // a warning or a failure ends the batch once the running jobs are through
-    bool m_isMpg = false;
     bool m_aviNoVideo = false;
     bool m_audioOnly = false;
     bool m_anyTwoPass = false; // some file of the batch ran two passes: logs are cleared at the end

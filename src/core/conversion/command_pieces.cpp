@@ -6,6 +6,8 @@ TPiecesOutcome BuildCommandPieces(const TBuildContext &ctx, bool stopAtError)
     auto take = [&](const TBuildResult &r, bool canReject) {
         if (!r.Message.isEmpty())
             o.Messages << r.Message;
+        if (!r.Note.isEmpty())
+            o.Notes << r.Note;
         const QString piece = r.Piece.trimmed();
         if (canReject && piece == BuildErrorSentinel) {
             o.Rejected = true;
@@ -13,8 +15,12 @@ TPiecesOutcome BuildCommandPieces(const TBuildContext &ctx, bool stopAtError)
         }
         return piece;
     };
-    o.Pieces.VCodec = take(GetVideoCodecStr(ctx), false);
-    o.Pieces.ACodec = take(GetAudioCodecStr(ctx), false);
+    o.Pieces.VCodec = take(GetVideoCodecStr(ctx), true);
+    if (o.Rejected && stopAtError)
+        return o;
+    o.Pieces.ACodec = take(GetAudioCodecStr(ctx), true);
+    if (o.Rejected && stopAtError)
+        return o;
     o.Pieces.AdvParams = take(GetAdvancedParamsStr(ctx), true);
     if (o.Rejected && stopAtError)
         return o;
@@ -35,5 +41,14 @@ bool RunsTwoPasses(const TConversionSettings &s, const TEnabling &en)
 {
     if (s.OutputFormat == TOutputFormat::ofMpg)
         return s.Mpg.Video2Pass && en.chMpgVideo2Pass;
+    if (s.OutputFormat == TOutputFormat::ofMp4)
+        return s.Mp4.Video2Pass && en.chMp4Video2Pass;
     return s.Avi.Video2Pass && en.chAviVideo2Pass && s.Avi.VideoCodec != vcWmv1 && !s.Avi.DoNotCopyVideo;
+}
+
+bool ShowsTwoPasses(const TConversionSettings &s)
+{
+    if (s.OutputFormat == TOutputFormat::ofMp4)
+        return RunsTwoPasses(s, ComputeEnabling(s));
+    return s.OutputFormat == TOutputFormat::ofMpg ? s.Mpg.Video2Pass : s.Avi.Video2Pass;
 }

@@ -7,6 +7,7 @@
 struct TPiecesOutcome {
     TCommandPieces Pieces;
     QStringList Messages;  // the builders' warnings, in order, for the caller to show
+    QStringList Notes;     // what the builders left out, for the file's log
     bool Rejected = false; // a builder answered "ERROR"
 };
 
@@ -14,7 +15,9 @@ struct TPiecesOutcome {
 // text) a rejected piece is left empty and the rest is built.
 TPiecesOutcome BuildCommandPieces(const TBuildContext &ctx, bool stopAtError);
 
-// The speed preset applies to H.264 on the AVI page while the video is kept.
+// The speed preset applies to H.264 on the AVI page while the video is kept (the MP4 page sets its own).
 bool UsesSpeedPreset(const TConversionSettings &s);
 // Two passes as the batch runs them: the box, when it can take effect.
 bool RunsTwoPasses(const TConversionSettings &s, const TEnabling &en);
+// Two passes as the command-line window and the terminal show them.
+bool ShowsTwoPasses(const TConversionSettings &s);

@@ -18,6 +18,7 @@ class TJobRunner;
 struct TAnalysisOutcome {
     TVideoFileInfo Info;
     bool HasLibFdkAac = false;
+    QStringList Encoders;
 };
 
 enum class TRunKind { rkOnePass, rkPass1, rkPass2 };
@@ -47,6 +48,10 @@ public:
     bool Prepared = false; // the output is decided and the labels are shown
     TVideoFileInfo FileInfo;
     bool HasLibFdkAac = false;
+    QStringList Encoders; // what the installed ffmpeg offers
+
+    // The builders' notes on this file (what was left out), for its log.
+    QStringList Notes;
 
     // The runs.
     TCommandPieces Pieces;

@@ -8,7 +8,7 @@
 // "MAIN" (see allStringEntries()), its key in a language file. Texts may hold the two-character
 // escapes "\n" and "\t" and the placeholder "%s", which only FormatLangStr interprets.
 
-// 192 strings, section "MAIN" of a language file.
+// 212 strings, section "MAIN" of a language file.
 struct TMainModuleStrings {
     QString Auto;
     QString AverageShort;
@@ -202,6 +202,27 @@ struct TMainModuleStrings {
     QString DefaultAdvancedSettings;
     QString DeleteUnfinished;
     QString CannotDeleteFile;
+    // the MP4 page (MP4, MKV, WebM)
+    QString lblMp4Container;
+    QString lblMp4RateControl;
+    QString cbMp4RateControl_Quality;
+    QString cbMp4RateControl_Bitrate;
+    QString lblMp4Quality;
+    QString Mp4QualityHint;
+    QString lblMp4Preset;
+    QString chMp4KeepSubtitles;
+    QString EncoderMissing;
+    QString Mp4ContainerRefusesVideo;
+    QString Mp4ContainerRefusesAudio;
+    QString Mp4ContainerRefusesCopy;
+    QString Mp4QualityOutOfRange;
+    QString Mp4PresetInvalid;
+    QString Mp4OpusSampling;
+    QString Mp4PictureSubtitlesDropped;
+    QString AudioCodecNeedsMp4Page;
+    QString CopyVideoSettings_MP4;
+    QString PasteVideoSettings_MP4;
+    QString DefaultVideoSettings_MP4;
 };
 
 // 5 strings, section "Errors" of a language file.

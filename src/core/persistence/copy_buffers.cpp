@@ -70,6 +70,12 @@ void CopyVideoSettings_Mpg(TCopyBuffers &b, const TMpgSettings &mpg, const TAppS
     b.MpgCopied = true;
 }
 
+void CopyVideoSettings_Mp4(TCopyBuffers &b, const TMp4Settings &mp4)
+{
+    b.CopyParams_MP4 = mp4;
+    b.Mp4Copied = true;
+}
+
 void CopyAudioSettings(TCopyBuffers &b, const TAudioSettings &audio, const TAppStrings &strings)
 {
     TCopyParams_Audio &c = b.CopyParams_Audio;
@@ -142,6 +148,20 @@ void PasteVideoSettings_Mpg(const TCopyBuffers &b, TConversionSettings &s, const
     s.OutputFormat = TOutputFormat::ofMpg;
 }
 
+void PasteVideoSettings_Mp4(const TCopyBuffers &b, TConversionSettings &s, const TAppStrings &strings)
+{
+    TMp4Settings &mp4 = s.Mp4;
+    mp4 = b.CopyParams_MP4;
+    mp4.Quality = IntegerOrAuto(mp4.Quality, strings);
+    mp4.VideoBitrate = IntegerOrAuto(mp4.VideoBitrate, strings);
+    mp4.VideoFPS = numberOrAuto(mp4.VideoFPS, strings);
+    if (!IsValidAspectRatio(mp4.VideoAspect))
+        mp4.VideoAspect = strings.Main.Auto;
+    if (!Mp4Presets(mp4.VideoCodec).contains(mp4.Preset.trimmed()))
+        mp4.Preset = strings.Main.Auto;
+    s.OutputFormat = TOutputFormat::ofMp4;
+}
+
 void PasteAudioSettings(const TCopyBuffers &b, TAudioSettings &audio, const TAppStrings &strings)
 {
     const TCopyParams_Audio &c = b.CopyParams_Audio;
@@ -193,6 +213,12 @@ void DefaultVideoSettings_Mpg(TConversionSettings &s, const TAppStrings &strings
 {
     SetDefaultVideoSettings_Mpg(s.Mpg, strings);
     s.OutputFormat = TOutputFormat::ofMpg;
+}
+
+void DefaultVideoSettings_Mp4(TConversionSettings &s, const TAppStrings &strings)
+{
+    SetDefaultVideoSettings_Mp4(s.Mp4, strings);
+    s.OutputFormat = TOutputFormat::ofMp4;
 }
 
 void DefaultAudioSettings(TAudioSettings &audio, const TAppStrings &strings)

@@ -83,7 +83,9 @@ struct TCopyBuffers {
     TCopyParams_MPG CopyParams_MPG;
     TCopyParams_Audio CopyParams_Audio;
     TCopyParams_Advanced CopyParams_Advanced;
+    TMp4Settings CopyParams_MP4; // the page's record as it was, container included
     bool AviCopied = false;
+    bool Mp4Copied = false;
     bool MpgCopied = false;
     bool AudioCopied = false;
     bool AdvancedCopied = false;
@@ -96,6 +98,7 @@ bool LooksLikeNumber(const QString &text);
 // Copy: the group's current values into its buffer (and the paste enabled).
 void CopyVideoSettings_Avi(TCopyBuffers &b, const TAviSettings &avi, const TAppStrings &strings);
 void CopyVideoSettings_Mpg(TCopyBuffers &b, const TMpgSettings &mpg, const TAppStrings &strings);
+void CopyVideoSettings_Mp4(TCopyBuffers &b, const TMp4Settings &mp4);
 void CopyAudioSettings(TCopyBuffers &b, const TAudioSettings &audio, const TAppStrings &strings);
 // audioTrackIndex: the selected entry of the audio-track list (not part of the settings record).
 void CopyAdvancedSettings(TCopyBuffers &b, const TAdvancedSettings &adv, int audioTrackIndex);
@@ -104,6 +107,8 @@ void CopyAdvancedSettings(TCopyBuffers &b, const TAdvancedSettings &adv, int aud
 // language's "Auto". The AVI and MPG pastes also make their page the active one.
 void PasteVideoSettings_Avi(const TCopyBuffers &b, TConversionSettings &s, const TAppStrings &strings);
 void PasteVideoSettings_Mpg(const TCopyBuffers &b, TConversionSettings &s, const TAppStrings &strings);
+// Texts holding another language's "Auto" become the current one.
+void PasteVideoSettings_Mp4(const TCopyBuffers &b, TConversionSettings &s, const TAppStrings &strings);
 void PasteAudioSettings(const TCopyBuffers &b, TAudioSettings &audio, const TAppStrings &strings);
 // audioTrackCount: the entries of the current audio-track list; an index outside it selects entry 0.
 void PasteAdvancedSettings(const TCopyBuffers &b, TAdvancedSettings &adv, int &audioTrackIndex, int audioTrackCount);
@@ -111,5 +116,6 @@ void PasteAdvancedSettings(const TCopyBuffers &b, TAdvancedSettings &adv, int &a
 // Default: the group's defaults (and, for AVI and MPG, their page).
 void DefaultVideoSettings_Avi(TConversionSettings &s, const TAppStrings &strings, int defaultVideoCodec);
 void DefaultVideoSettings_Mpg(TConversionSettings &s, const TAppStrings &strings);
+void DefaultVideoSettings_Mp4(TConversionSettings &s, const TAppStrings &strings);
 void DefaultAudioSettings(TAudioSettings &audio, const TAppStrings &strings);
 void DefaultAdvancedSettings(TAdvancedSettings &adv, int &audioTrackIndex);

@@ -18,6 +18,7 @@ namespace {
 const QString kMain = u"MAIN"_s;
 const QString kAvi = u"AVI"_s;
 const QString kMpg = u"MPG"_s;
+const QString kMp4 = u"MP4"_s;
 const QString kAudio = u"AUDIO"_s;
 const QString kAdvanced = u"ADVANCED"_s;
 
@@ -102,7 +103,7 @@ bool SaveProfile(const QString &PresetFile, const TConversionSettings &s, const 
 
     ini.writeString(kMain, u"AppName"_s, ProfileAppName());
     ini.writeString(kMain, u"AppVer"_s, ProfileAppVer());
-    ini.writeString(kMain, u"OutputFormat"_s, s.OutputFormat == TOutputFormat::ofAvi ? u"AVI"_s : u"MPG"_s);
+    ini.writeString(kMain, u"OutputFormat"_s, OutputFormatName(s));
 
     const TAviSettings &avi = s.Avi;
     ini.writeString(kAvi, u"VideoCodec"_s, GetVideoCodecIniName(avi.VideoCodec, u"XVID"_s));
@@ -120,6 +121,18 @@ bool SaveProfile(const QString &PresetFile, const TConversionSettings &s, const 
     ini.writeString(kMpg, u"VideoFPS"_s, isAuto(mpg.VideoFPS, strings) ? QString() : mpg.VideoFPS);
     ini.writeBool(kMpg, u"Video2Pass"_s, mpg.Video2Pass);
     ini.writeBool(kMpg, u"DoNotCopyVideo"_s, mpg.DoNotCopyVideo);
+
+    const TMp4Settings &mp4 = s.Mp4;
+    ini.writeString(kMp4, u"VideoCodec"_s, Mp4VideoCodecIniName(mp4.VideoCodec));
+    ini.writeString(kMp4, u"RateControl"_s, mp4.RateControl == rcBitrate ? u"BITRATE"_s : u"QUALITY"_s);
+    ini.writeString(kMp4, u"Quality"_s, integerOrEmpty(mp4.Quality.trimmed()));
+    ini.writeString(kMp4, u"VideoBitrate"_s, integerOrEmpty(mp4.VideoBitrate));
+    ini.writeString(kMp4, u"VideoFPS"_s, isAuto(mp4.VideoFPS, strings) ? QString() : mp4.VideoFPS);
+    ini.writeString(kMp4, u"VideoAspect"_s, isAuto(mp4.VideoAspect, strings) ? QString() : mp4.VideoAspect.trimmed());
+    ini.writeString(kMp4, u"Preset"_s, isAuto(mp4.Preset, strings) ? QString() : mp4.Preset.trimmed());
+    ini.writeBool(kMp4, u"Video2Pass"_s, mp4.Video2Pass);
+    ini.writeBool(kMp4, u"DoNotCopyVideo"_s, mp4.DoNotCopyVideo);
+    ini.writeBool(kMp4, u"KeepSubtitles"_s, mp4.KeepSubtitles);
 
     const TAudioSettings &audio = s.Audio;
     ini.writeString(kAudio, u"AudioCodec"_s, GetAudioCodecIniName(audio.AudioCodec, u"MP3"_s));
@@ -167,9 +180,7 @@ bool LoadProfile(const QString &PresetFile, TConversionSettings &s, const TAppSt
         return false;
     const QString &autoWord = strings.Main.Auto;
 
-    const QString format =
-        ini.readString(kMain, u"OutputFormat"_s, s.OutputFormat == TOutputFormat::ofAvi ? u"AVI"_s : u"MPG"_s);
-    s.OutputFormat = format.compare(u"MPG"_s, Qt::CaseInsensitive) == 0 ? TOutputFormat::ofMpg : TOutputFormat::ofAvi;
+    SetOutputFormatByName(s, ini.readString(kMain, u"OutputFormat"_s, OutputFormatName(s)));
 
     TAviSettings &avi = s.Avi;
     avi.VideoCodec =
@@ -187,7 +198,7 @@ bool LoadProfile(const QString &PresetFile, TConversionSettings &s, const TAppSt
     avi.EncoderThreads = IntegerOrAuto(ini.readString(kAvi, u"EncoderThreads"_s, avi.EncoderThreads), strings);
 
     TAudioSettings &audio = s.Audio;
-    audio.AudioCodec = codecIndexFromProfile(ini.readString(kAudio, u"AudioCodec"_s, u"AUTO"_s), AudioCodecCount,
+    audio.AudioCodec = codecIndexFromProfile(ini.readString(kAudio, u"AudioCodec"_s, u"AUTO"_s), AudioCodecIndexedCount,
                                              acAuto, acAuto, strings.Main.cbAudioCodec_Copy, &GetAudioCodecIndexByName);
     audio.AudioBitrate = IntegerOrAuto(ini.readString(kAudio, u"AudioBitrate"_s, audio.AudioBitrate), strings);
     audio.AudioSampling = IntegerOrAuto(ini.readString(kAudio, u"AudioSampling"_s, audio.AudioSampling), strings);
@@ -204,6 +215,30 @@ bool LoadProfile(const QString &PresetFile, TConversionSettings &s, const TAppSt
         mpg.VideoFPS = autoWord;
     mpg.Video2Pass = ini.readBool(kMpg, u"Video2Pass"_s, mpg.Video2Pass);
     mpg.DoNotCopyVideo = ini.readBool(kMpg, u"DoNotCopyVideo"_s, mpg.DoNotCopyVideo);
+
+    // A profile without the section keeps what the page had.
+    TMp4Settings &mp4 = s.Mp4;
+    mp4.VideoCodec = Mp4VideoCodecIndexByName(
+        ini.readString(kMp4, u"VideoCodec"_s, Mp4VideoCodecIniName(mp4.VideoCodec)), mp4.VideoCodec);
+    const QString rate = ini.readString(kMp4, u"RateControl"_s);
+    if (rate.trimmed().compare(u"BITRATE"_s, Qt::CaseInsensitive) == 0)
+        mp4.RateControl = rcBitrate;
+    else if (rate.trimmed().compare(u"QUALITY"_s, Qt::CaseInsensitive) == 0)
+        mp4.RateControl = rcQuality;
+    mp4.Quality = IntegerOrAuto(ini.readString(kMp4, u"Quality"_s, mp4.Quality), strings);
+    mp4.VideoBitrate = IntegerOrAuto(ini.readString(kMp4, u"VideoBitrate"_s, mp4.VideoBitrate), strings);
+    mp4.VideoFPS = ini.readString(kMp4, u"VideoFPS"_s, mp4.VideoFPS);
+    if (mp4.VideoFPS.isEmpty())
+        mp4.VideoFPS = autoWord;
+    mp4.VideoAspect = ini.readString(kMp4, u"VideoAspect"_s, mp4.VideoAspect);
+    if (mp4.VideoAspect.isEmpty() || !IsValidAspectRatio(mp4.VideoAspect))
+        mp4.VideoAspect = autoWord;
+    mp4.Preset = ini.readString(kMp4, u"Preset"_s, mp4.Preset).trimmed();
+    if (mp4.Preset.isEmpty())
+        mp4.Preset = autoWord;
+    mp4.Video2Pass = ini.readBool(kMp4, u"Video2Pass"_s, mp4.Video2Pass);
+    mp4.DoNotCopyVideo = ini.readBool(kMp4, u"DoNotCopyVideo"_s, mp4.DoNotCopyVideo);
+    mp4.KeepSubtitles = ini.readBool(kMp4, u"KeepSubtitles"_s, mp4.KeepSubtitles);
 
     // The spin edits keep their own ranges whatever the file says.
     TAdvancedSettings &adv = s.Advanced;

@@ -290,8 +290,12 @@ void LoadSettingsFromIni(TMainSettings &s, TAppParams &p, TAppStrings &strings, 
     readLanguage(ini, p, strings);
     readFFmpeg(ini, p);
 
-    const QString format = ini.readString(kMain, u"OutputFormat"_s, u"AVI"_s);
-    s.OutputFormat = format.compare(u"MPG"_s, Qt::CaseInsensitive) == 0 ? TOutputFormat::ofMpg : TOutputFormat::ofAvi;
+    {
+        TConversionSettings format;
+        SetOutputFormatByName(format, ini.readString(kMain, u"OutputFormat"_s, u"AVI"_s));
+        s.OutputFormat = format.OutputFormat;
+        s.Mp4Container = format.Mp4.Container;
+    }
 
     readPlacement(ini, s.Window, screenSize);
 
@@ -379,7 +383,12 @@ bool SaveSettingsToIni(const TMainSettings &s, const TAppParams &p)
     ini.writeBool(kMain, u"pnConversionSettingsExpanded"_s, s.ConversionSettingsExpanded);
     ini.writeBool(kMain, u"OpenFileAfterIconClick"_s, p.OpenFileAfterIconClick);
     ini.writeString(kMain, u"DefaultVideoCodec"_s, s.DefaultVideoCodec == vcH264 ? u"H.264"_s : u"Xvid"_s);
-    ini.writeString(kMain, u"OutputFormat"_s, s.OutputFormat == TOutputFormat::ofAvi ? u"AVI"_s : u"MPG"_s);
+    {
+        TConversionSettings format;
+        format.OutputFormat = s.OutputFormat;
+        format.Mp4.Container = s.Mp4Container;
+        ini.writeString(kMain, u"OutputFormat"_s, OutputFormatName(format));
+    }
     ini.writeString(kMain, u"LastDir"_s, p.LastDir);
     ini.writeBool(kMain, u"DragAcceptDirectories"_s, p.DragAcceptDirectories);
 

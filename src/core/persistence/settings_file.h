@@ -144,6 +144,7 @@ struct TMainSettings {
     bool ConversionSettingsExpanded = true; // the flip panel fpConversionSettings
     int DefaultVideoCodec = vcXvid;         // vcXvid or vcH264
     TOutputFormat OutputFormat = TOutputFormat::ofAvi;
+    int Mp4Container = mcMp4; // the MP4 page's container, with OutputFormat in MAIN/OutputFormat
     TProgressSettings Progress;
     bool operator==(const TMainSettings &) const = default;
 };

@@ -80,6 +80,16 @@ void SetDefaultVideoSettings_Mpg(TMpgSettings &mpg, const TAppStrings &strings)
     mpg.VideoFPS = strings.Main.Auto;
 }
 
+void SetDefaultVideoSettings_Mp4(TMp4Settings &mp4, const TAppStrings &strings)
+{
+    mp4 = TMp4Settings{};
+    mp4.Quality = strings.Main.Auto;
+    mp4.VideoBitrate = strings.Main.Auto;
+    mp4.VideoFPS = strings.Main.Auto;
+    mp4.VideoAspect = strings.Main.Auto;
+    mp4.Preset = strings.Main.Auto;
+}
+
 void SetDefaultAudioSettings(TAudioSettings &audio, const TAppStrings &strings)
 {
     audio = TAudioSettings{};
@@ -96,6 +106,7 @@ void SetDefaultParams(TConversionSettings &s, const TAppStrings &strings, int de
 {
     SetDefaultVideoSettings_Avi(s.Avi, strings, defaultVideoCodec);
     SetDefaultVideoSettings_Mpg(s.Mpg, strings);
+    SetDefaultVideoSettings_Mp4(s.Mp4, strings);
     SetDefaultAudioSettings(s.Audio, strings);
     SetDefaultAdvancedSettings(s.Advanced);
     s.OutputFormat = TOutputFormat::ofAvi;
@@ -116,13 +127,232 @@ bool IsAutoText(const QString &text, const TAppStrings &strings)
 void RetranslateAutoWords(TConversionSettings &s, const QString &oldAuto, const QString &newAuto)
 {
     for (QString *field : {&s.Avi.VideoBitrate, &s.Avi.VideoFPS, &s.Avi.VideoAspect, &s.Avi.EncoderThreads,
-                           &s.Mpg.VideoBitrate, &s.Mpg.VideoFPS, &s.Audio.AudioBitrate, &s.Audio.AudioSampling}) {
+                           &s.Mpg.VideoBitrate, &s.Mpg.VideoFPS, &s.Mp4.Quality, &s.Mp4.VideoBitrate, &s.Mp4.VideoFPS,
+                           &s.Mp4.VideoAspect, &s.Mp4.Preset, &s.Audio.AudioBitrate, &s.Audio.AudioSampling}) {
         if (IsAutoText(*field, oldAuto))
             *field = newAuto;
     }
 }
 
+// ---- output format --------------------------------------------------------------------------------
+
+namespace {
+const char16_t *const kContainerNames[Mp4ContainerCount] = {u"MP4", u"MKV", u"WEBM"};
+const char16_t *const kContainerExtensions[Mp4ContainerCount] = {u".mp4", u".mkv", u".webm"};
+
+int containerOf(const TConversionSettings &s)
+{
+    return (s.Mp4.Container >= 0 && s.Mp4.Container < Mp4ContainerCount) ? s.Mp4.Container : mcMp4;
+}
+} // namespace
+
+QString OutputFormatName(const TConversionSettings &s)
+{
+    switch (s.OutputFormat) {
+    case TOutputFormat::ofMpg:
+        return u"MPG"_s;
+    case TOutputFormat::ofMp4:
+        return QString::fromUtf16(kContainerNames[containerOf(s)]);
+    default:
+        return u"AVI"_s;
+    }
+}
+
+void SetOutputFormatByName(TConversionSettings &s, const QString &name)
+{
+    const QString n = name.trimmed();
+    if (n.compare(u"MPG"_s, Qt::CaseInsensitive) == 0) {
+        s.OutputFormat = TOutputFormat::ofMpg;
+        return;
+    }
+    for (int c = 0; c < Mp4ContainerCount; ++c) {
+        if (n.compare(QString::fromUtf16(kContainerNames[c]), Qt::CaseInsensitive) == 0) {
+            s.OutputFormat = TOutputFormat::ofMp4;
+            s.Mp4.Container = c;
+            return;
+        }
+    }
+    s.OutputFormat = TOutputFormat::ofAvi;
+}
+
+QString OutputFileExtension(const TConversionSettings &s)
+{
+    switch (s.OutputFormat) {
+    case TOutputFormat::ofMpg:
+        return u".mpg"_s;
+    case TOutputFormat::ofMp4:
+        return QString::fromUtf16(kContainerExtensions[containerOf(s)]);
+    default:
+        return u".avi"_s;
+    }
+}
+
+bool OutputDropsVideo(const TConversionSettings &s)
+{
+    switch (s.OutputFormat) {
+    case TOutputFormat::ofMpg:
+        return s.Mpg.DoNotCopyVideo;
+    case TOutputFormat::ofMp4:
+        return s.Mp4.DoNotCopyVideo;
+    default:
+        return s.Avi.DoNotCopyVideo;
+    }
+}
+
+// ---- the MP4 page's codecs ---------------------------------------------------------------------------
+
+namespace {
+struct TMp4CodecRow {
+    const char16_t *Encoder;
+    const char16_t *IniName;
+    int DefaultQuality;
+    int MaxQuality;
+};
+// The usual defaults of each encoder: x264 23, x265 28, SVT-AV1 35, VP9 31.
+const TMp4CodecRow kMp4Codecs[Mp4VideoCodecCount] = {
+    {u"libx264", u"H.264", 23, 51},  {u"libx265", u"H.265", 28, 51}, {u"libsvtav1", u"AV1", 35, 63},
+    {u"libvpx-vp9", u"VP9", 31, 63}, {u"copy", u"COPY", 0, 0},
+};
+
+bool validMp4Codec(int codecIndex)
+{
+    return codecIndex >= 0 && codecIndex < Mp4VideoCodecCount;
+}
+} // namespace
+
+QString Mp4VideoEncoderName(int codecIndex)
+{
+    return validMp4Codec(codecIndex) ? QString::fromUtf16(kMp4Codecs[codecIndex].Encoder) : QString();
+}
+
+QString Mp4VideoCodecIniName(int codecIndex)
+{
+    return QString::fromUtf16(kMp4Codecs[validMp4Codec(codecIndex) ? codecIndex : mvcH264].IniName);
+}
+
+int Mp4VideoCodecIndexByName(const QString &name, int def)
+{
+    QString n = name.trimmed().toUpper();
+    n.remove(u'.');
+    n.remove(u'-');
+    n.remove(u' ');
+    static const QList<QPair<QString, int>> accepted{
+        {u"H264"_s, mvcH264}, {u"X264"_s, mvcH264},     {u"AVC"_s, mvcH264}, {u"H265"_s, mvcH265},
+        {u"X265"_s, mvcH265}, {u"HEVC"_s, mvcH265},     {u"AV1"_s, mvcAv1},  {u"SVTAV1"_s, mvcAv1},
+        {u"VP9"_s, mvcVp9},   {u"LIBVPXVP9"_s, mvcVp9}, {u"COPY"_s, mvcCopy}};
+    for (const auto &[text, index] : accepted) {
+        if (n == text)
+            return index;
+    }
+    return def;
+}
+
+int Mp4DefaultQuality(int codecIndex)
+{
+    return validMp4Codec(codecIndex) ? kMp4Codecs[codecIndex].DefaultQuality : 0;
+}
+
+int Mp4MaxQuality(int codecIndex)
+{
+    return validMp4Codec(codecIndex) ? kMp4Codecs[codecIndex].MaxQuality : 0;
+}
+
+QStringList Mp4Presets(int codecIndex)
+{
+    switch (codecIndex) {
+    case mvcH264:
+    case mvcH265:
+        return {u"ultrafast"_s, u"superfast"_s, u"veryfast"_s, u"faster"_s,  u"fast"_s,
+                u"medium"_s,    u"slow"_s,      u"slower"_s,   u"veryslow"_s};
+    case mvcAv1: // SVT-AV1's presets, 0 the slowest
+    {
+        QStringList list;
+        for (int i = 0; i <= 13; ++i)
+            list << QString::number(i);
+        return list;
+    }
+    case mvcVp9: // -cpu-used with the "good" deadline, 0 the slowest
+        return {u"0"_s, u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s};
+    default:
+        return {};
+    }
+}
+
+QString Mp4DefaultPreset(int codecIndex)
+{
+    switch (codecIndex) {
+    case mvcH264:
+    case mvcH265:
+        return u"medium"_s;
+    case mvcAv1:
+        return u"8"_s;
+    case mvcVp9:
+        return u"2"_s;
+    default:
+        return {};
+    }
+}
+
+bool Mp4ContainerTakesVideo(int container, int codecIndex)
+{
+    if (container == mcWebm)
+        return codecIndex == mvcAv1 || codecIndex == mvcVp9 || codecIndex == mvcCopy;
+    return validMp4Codec(codecIndex);
+}
+
+bool ContainerTakesAudio(const TConversionSettings &s, int audioCodecIndex)
+{
+    if (audioCodecIndex < 0 || audioCodecIndex >= AudioCodecCount)
+        return false;
+    if (s.OutputFormat != TOutputFormat::ofMp4)
+        return audioCodecIndex < acOpus;
+    switch (containerOf(s)) {
+    case mcMp4:
+        return audioCodecIndex == acAuto || audioCodecIndex == acAac || audioCodecIndex == acAc3 ||
+               audioCodecIndex == acMp3 || audioCodecIndex == acOpus || audioCodecIndex == acFlac ||
+               audioCodecIndex == acCopy;
+    case mcWebm:
+        return audioCodecIndex == acAuto || audioCodecIndex == acOpus || audioCodecIndex == acCopy;
+    default:
+        return true;
+    }
+}
+
+int Mp4AutoAudioCodec(int container)
+{
+    return container == mcWebm ? acOpus : acAac;
+}
+
 // ---- value lists --------------------------------------------------------------------------------
+
+QStringList Mp4ContainerList()
+{
+    return {u"MP4"_s, u"MKV"_s, u"WebM"_s};
+}
+
+QStringList Mp4VideoCodecList(const TAppStrings &strings)
+{
+    return {u"H.264 / AVC (x264)"_s, u"H.265 / HEVC (x265)"_s, u"AV1 (SVT-AV1)"_s, u"VP9 (libvpx)"_s,
+            strings.Main.cbAviVideoCodec_Copy};
+}
+
+QStringList Mp4RateControlList(const TAppStrings &strings)
+{
+    return {strings.Main.cbMp4RateControl_Quality, strings.Main.cbMp4RateControl_Bitrate};
+}
+
+QStringList Mp4QualityList(int codecIndex, const TAppStrings &strings)
+{
+    QList<int> values;
+    for (int q = 0; q <= Mp4MaxQuality(codecIndex); ++q)
+        values << q;
+    return withAuto(strings, numbers(values));
+}
+
+QStringList Mp4PresetList(int codecIndex, const TAppStrings &strings)
+{
+    return withAuto(strings, Mp4Presets(codecIndex));
+}
 
 QList<int> VideoBitrateLadder(bool mpg)
 {
@@ -222,7 +452,9 @@ QStringList AudioCodecList(const TAppStrings &strings)
             u"WMA v1 - Windows Media Audio 1"_s,
             u"WMA v2 - Windows Media Audio 2"_s,
             u"PCM 16-bit (Little endian)"_s,
-            strings.Main.cbAudioCodec_Copy};
+            strings.Main.cbAudioCodec_Copy,
+            u"Opus"_s,
+            u"FLAC - Free Lossless Audio Codec"_s};
 }
 
 QList<int> StandardAudioBitrates()

@@ -8,7 +8,8 @@
 class TAppStrings;
 struct TVideoFileInfo;
 
-enum class TOutputFormat { ofAvi = 0, ofMpg = 1 }; // the page index of the format page control
+// The page index of the format page control; the MP4 page writes MP4, MKV or WebM (TMp4Settings::Container).
+enum class TOutputFormat { ofAvi = 0, ofMpg = 1, ofMp4 = 2 };
 
 // Indexes of the AVI video codec list (cbAviVideoCodec).
 enum TAviVideoCodecIndex : int {
@@ -36,8 +37,27 @@ enum TAudioCodecIndex : int {
     acWma2 = 6,
     acPcm = 7,
     acCopy = 8,
-    AudioCodecCount = 9
+    acOpus = 9,
+    acFlac = 10,
+    AudioCodecCount = 11
 };
+// Profiles written before Opus and FLAC may name the codec by its index; those indexes end here.
+inline constexpr int AudioCodecIndexedCount = acOpus;
+
+// The containers of the MP4 page (cbMp4Container), as MAIN/OutputFormat names them.
+enum TMp4Container : int { mcMp4 = 0, mcMkv = 1, mcWebm = 2, Mp4ContainerCount = 3 };
+
+// Indexes of the MP4 page's video codec list (cbMp4VideoCodec).
+enum TMp4VideoCodecIndex : int {
+    mvcH264 = 0,
+    mvcH265 = 1,
+    mvcAv1 = 2,
+    mvcVp9 = 3,
+    mvcCopy = 4,
+    Mp4VideoCodecCount = 5
+};
+
+enum TMp4RateControl : int { rcQuality = 0, rcBitrate = 1 };
 
 // Indexes of the MPG preset list (cbMpgVideo).
 enum TMpgVideoFormatIndex : int { mvPalDvd = 0, mvNtscDvd = 1, mvCustom = 2 };
@@ -63,6 +83,21 @@ struct TMpgSettings {           // profile section MPG
     bool Video2Pass = false;
     bool DoNotCopyVideo = false;
     bool operator==(const TMpgSettings &) const = default;
+};
+
+struct TMp4Settings {            // profile section MP4
+    int Container = mcMp4;       // not a key of its own: MAIN/OutputFormat while this page is active
+    int VideoCodec = mvcH264;    // index into the MP4 page's codec list
+    int RateControl = rcQuality; // constant quality or average bitrate
+    QString Quality;             // "Auto" (the codec's default) or an integer on the codec's scale
+    QString VideoBitrate;        // "Auto" or an integer, kbit/s
+    QString VideoFPS;            // "Auto" or a decimal number
+    QString VideoAspect;         // "Auto" or a ratio
+    QString Preset;              // "Auto" (the codec's default) or one of the codec's presets
+    bool Video2Pass = false;     // with an average bitrate
+    bool DoNotCopyVideo = false;
+    bool KeepSubtitles = true; // subtitles, chapters and metadata of the source
+    bool operator==(const TMp4Settings &) const = default;
 };
 
 struct TAudioSettings {      // profile section AUDIO
@@ -107,6 +142,7 @@ struct TConversionSettings {
     TOutputFormat OutputFormat = TOutputFormat::ofAvi; // profile section MAIN
     TAviSettings Avi;
     TMpgSettings Mpg;
+    TMp4Settings Mp4;
     TAudioSettings Audio;
     TAdvancedSettings Advanced;
     bool operator==(const TConversionSettings &) const = default;
@@ -116,9 +152,10 @@ struct TConversionSettings {
 // defaultVideoCodec: the process-wide default AVI codec (0 Xvid or 2 H.264, options/settings file).
 void SetDefaultVideoSettings_Avi(TAviSettings &avi, const TAppStrings &strings, int defaultVideoCodec);
 void SetDefaultVideoSettings_Mpg(TMpgSettings &mpg, const TAppStrings &strings);
+void SetDefaultVideoSettings_Mp4(TMp4Settings &mp4, const TAppStrings &strings);
 void SetDefaultAudioSettings(TAudioSettings &audio, const TAppStrings &strings);
 void SetDefaultAdvancedSettings(TAdvancedSettings &adv);
-// All four resets in the order AVI, MPG, audio, advanced, and the AVI page.
+// All resets in the order AVI, MPG, MP4, audio, advanced, and the AVI page.
 void SetDefaultParams(TConversionSettings &s, const TAppStrings &strings, int defaultVideoCodec);
 TConversionSettings DefaultConversionSettings(const TAppStrings &strings, int defaultVideoCodec = vcXvid);
 
@@ -128,8 +165,37 @@ bool IsAutoText(const QString &text, const TAppStrings &strings);
 // After a language change: every text field holding the old "Auto" word gets the new one.
 void RetranslateAutoWords(TConversionSettings &s, const QString &oldAuto, const QString &newAuto);
 
+// ---- output format --------------------------------------------------------------------------------
+// "AVI", "MPG", "MP4", "MKV" or "WEBM", as MAIN/OutputFormat holds it.
+QString OutputFormatName(const TConversionSettings &s);
+// The name compared without case; "MPG" the MPG page, the three containers the MP4 page, anything else AVI.
+void SetOutputFormatByName(TConversionSettings &s, const QString &name);
+QString OutputFileExtension(const TConversionSettings &s); // ".avi", ".mpg", ".mp4", ".mkv", ".webm"
+bool OutputDropsVideo(const TConversionSettings &s);       // "Do not copy video stream" of the active page
+
+// ---- the MP4 page's codecs ---------------------------------------------------------------------------
+QString Mp4VideoEncoderName(int codecIndex);  // "libx264" .. "copy"; out of range: ""
+QString Mp4VideoCodecIniName(int codecIndex); // "H.264", "H.265", "AV1", "VP9", "COPY"
+int Mp4VideoCodecIndexByName(const QString &name, int def);
+// The codec's constant-quality scale: its default and highest value (0 is the best).
+int Mp4DefaultQuality(int codecIndex);
+int Mp4MaxQuality(int codecIndex);
+// The codec's presets, fastest first, and the one taken for "Auto".
+QStringList Mp4Presets(int codecIndex);
+QString Mp4DefaultPreset(int codecIndex);
+// Whether a container can hold the codec (video codec of the MP4 page, audio codec index).
+bool Mp4ContainerTakesVideo(int container, int codecIndex);
+bool ContainerTakesAudio(const TConversionSettings &s, int audioCodecIndex);
+// The audio codec that "Auto" stands for on the MP4 page: AAC for MP4 and MKV, Opus for WebM.
+int Mp4AutoAudioCodec(int container);
+
 // ---- value lists (item 0 of the automatic lists is strings.Main.Auto) --------------------------
-QList<int> VideoBitrateLadder(bool mpg); // 54 values (AVI) or 68 values (MPG), kbit/s
+QStringList Mp4ContainerList(); // "MP4", "MKV", "WebM"
+QStringList Mp4VideoCodecList(const TAppStrings &strings);
+QStringList Mp4RateControlList(const TAppStrings &strings);
+QStringList Mp4QualityList(int codecIndex, const TAppStrings &strings); // Auto, then 0 .. the highest
+QStringList Mp4PresetList(int codecIndex, const TAppStrings &strings);  // Auto, then the presets
+QList<int> VideoBitrateLadder(bool mpg);                                // 54 values (AVI) or 68 values (MPG), kbit/s
 QStringList AviVideoCodecList(const TAppStrings &strings);
 QStringList AviVideoBitrateList(const TAppStrings &strings);
 QStringList MpgVideoBitrateList(const TAppStrings &strings);

@@ -4,6 +4,7 @@ TEnabling ComputeEnabling(const TConversionSettings &s)
 {
     TEnabling e;
     const bool mpgPage = s.OutputFormat == TOutputFormat::ofMpg;
+    const bool mp4Page = s.OutputFormat == TOutputFormat::ofMp4;
 
     // MPG page: the preset decides whether the custom MPEG controls apply.
     const bool mpgVideo = !s.Mpg.DoNotCopyVideo;
@@ -25,6 +26,20 @@ TEnabling ComputeEnabling(const TConversionSettings &s)
     e.cbAviVideoFPS = aviVideo && codec != vcCopy;
     e.cbAviVideoAspect = aviVideo && codec != vcCopy;
 
+    // MP4 page: a copied stream takes no encoder settings; the rate control picks quality or bitrate.
+    const bool mp4Video = !s.Mp4.DoNotCopyVideo;
+    const bool mp4Encode = mp4Video && s.Mp4.VideoCodec != mvcCopy;
+    const bool mp4Bitrate = s.Mp4.RateControl == rcBitrate;
+    e.cbMp4VideoCodec = mp4Video;
+    e.cbMp4RateControl = mp4Encode;
+    e.cbMp4Quality = mp4Encode && !mp4Bitrate;
+    e.cbMp4VideoBitrate = mp4Encode && mp4Bitrate;
+    e.cbMp4Preset = mp4Encode;
+    e.cbMp4VideoFPS = mp4Encode;
+    e.cbMp4VideoAspect = mp4Encode;
+    // FFmpeg's x265 and SVT-AV1 wrappers take no "-pass": only x264 and libvpx run two passes.
+    e.chMp4Video2Pass = mp4Encode && mp4Bitrate && (s.Mp4.VideoCodec == mvcH264 || s.Mp4.VideoCodec == mvcVp9);
+
     // Audio: a DVD preset fixes the audio, so nothing of it can be chosen.
     const bool dvdPreset = mpgPage && !mpgCustom;
     e.chAudioDontCopy = !dvdPreset;
@@ -36,8 +51,8 @@ TEnabling ComputeEnabling(const TConversionSettings &s)
     e.tbAudioVolume = audio && s.Audio.AudioCodec != acCopy; // a copied stream is not filtered
     e.cbAudioTrackNo = audio;
 
-    // Video tag
-    const bool tag = mpgPage ? (mpgVideo && mpgCustom) : aviVideo;
+    // Video tag: the MP4 page sets its own tags.
+    const bool tag = mp4Page ? false : (mpgPage ? (mpgVideo && mpgCustom) : aviVideo);
     e.chVideoFourcc = tag;
     e.cbVideoTag = tag && s.Advanced.ForceVideoTag;
 
@@ -47,6 +62,9 @@ TEnabling ComputeEnabling(const TConversionSettings &s)
     if (mpgPage) {
         sizeAndCrop = mpgCustom && mpgVideo;
         filters = mpgVideo;
+    } else if (mp4Page) {
+        sizeAndCrop = mp4Encode;
+        filters = mp4Encode;
     } else {
         sizeAndCrop = codec != vcCopy && aviVideo;
         filters = sizeAndCrop;

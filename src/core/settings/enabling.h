@@ -20,6 +20,16 @@ struct TEnabling {
     bool cbAviVideoThreads = true;
     bool cbAviVideoThreadsVisible = true; // the threads list and label are shown for H.264 only
     bool chAviVideo2Pass = true;
+    // MP4 page
+    bool cbMp4VideoCodec = true;
+    bool cbMp4RateControl = true;
+    bool cbMp4Quality = true;      // constant quality
+    bool cbMp4VideoBitrate = true; // average bitrate, with its unit label
+    bool cbMp4Preset = true;
+    bool cbMp4VideoFPS = true;
+    bool cbMp4VideoAspect = true;
+    bool chMp4Video2Pass = true; // x264 and VP9 at an average bitrate
+    bool chMp4KeepSubtitles = true;
     // audio
     bool chAudioDontCopy = true;
     bool cbAudioCodec = true;

@@ -1,5 +1,7 @@
 #include "core/settings/param_builders.h"
 
+#include "core/settings/mp4_params.h"
+
 #include "core/localization/app_strings.h"
 #include "core/media/video_file_info.h"
 #include "core/support/child_process.h"
@@ -58,6 +60,11 @@ int clampToInt(qint64 v)
 bool isMpgPage(const TConversionSettings &s)
 {
     return s.OutputFormat == TOutputFormat::ofMpg;
+}
+
+bool isMp4Page(const TConversionSettings &s)
+{
+    return s.OutputFormat == TOutputFormat::ofMp4;
 }
 
 // Names are compared in upper case without blanks, dots and dashes; the copy entry's own text counts.
@@ -124,18 +131,21 @@ const QList<TCodecRow> &audioCodecTable()
         {u"wmav2", u"WMA2", {u"WMA2"_s, u"WMAV2"_s, u"WMA"_s}},
         {u"pcm_s16le", u"PCM", {u"PCM"_s, u"WAV"_s}},
         {u"copy", u"COPY", {u"COPY"_s}},
+        {u"libopus", u"OPUS", {u"OPUS"_s, u"LIBOPUS"_s}},
+        {u"flac", u"FLAC", {u"FLAC"_s}},
     };
     return table;
 }
 
-// Lowest and highest kbit/s per sampling rate (rows) and encoder (columns MP3 MP2 AC3 AAC WMA1 WMA2).
-constexpr TAudioBitrateRange kAudioRanges[6][6] = {
-    {{8, 160}, {8, 160}, {16, 320}, {8, 96}, {24, 640}, {24, 640}},
-    {{8, 160}, {8, 160}, {16, 320}, {8, 128}, {24, 640}, {24, 640}},
-    {{8, 160}, {8, 160}, {16, 320}, {8, 128}, {24, 640}, {24, 640}},
-    {{32, 320}, {32, 384}, {32, 640}, {8, 192}, {24, 640}, {24, 640}},
-    {{32, 320}, {32, 384}, {32, 640}, {8, 256}, {24, 640}, {24, 640}},
-    {{32, 320}, {32, 384}, {32, 640}, {8, 256}, {24, 640}, {24, 640}},
+// Lowest and highest kbit/s per sampling rate (rows) and encoder (columns MP3 MP2 AC3 AAC WMA1 WMA2 Opus).
+// Opus resamples every input to one of its own rates; up to 256 kbit/s is transparent for stereo.
+constexpr TAudioBitrateRange kAudioRanges[6][AudioBitrateTableCodecs] = {
+    {{8, 160}, {8, 160}, {16, 320}, {8, 96}, {24, 640}, {24, 640}, {8, 128}},
+    {{8, 160}, {8, 160}, {16, 320}, {8, 128}, {24, 640}, {24, 640}, {8, 128}},
+    {{8, 160}, {8, 160}, {16, 320}, {8, 128}, {24, 640}, {24, 640}, {8, 128}},
+    {{32, 320}, {32, 384}, {32, 640}, {8, 192}, {24, 640}, {24, 640}, {8, 256}},
+    {{32, 320}, {32, 384}, {32, 640}, {8, 256}, {24, 640}, {24, 640}, {8, 256}},
+    {{32, 320}, {32, 384}, {32, 640}, {8, 256}, {24, 640}, {24, 640}, {8, 256}},
 };
 
 int audioColumnOf(const QString &encoder)
@@ -154,7 +164,21 @@ int audioColumnOf(const QString &encoder)
         return 4;
     if (e == "wmav2"_L1)
         return 5;
+    if (e == "libopus"_L1)
+        return 6;
     return -1;
+}
+
+// The output size as the options set it; it feeds only the bitrate estimate.
+QSize outputSize(const TBuildContext &ctx)
+{
+    const TConversionSettings &s = ctx.Settings;
+    const TVideoStreamInfo &src = firstVideo(ctx.FileInfo);
+    if (s.Advanced.Resolution == 1)
+        return {s.Advanced.ResWidth, s.Advanced.ResHeight};
+    if (s.Advanced.Resolution >= 2)
+        return ParseResolution(ResolutionEntry(ctx.ResolutionPresets, s.Advanced.Resolution), src.Width, src.Height);
+    return {evenUp(src.Width), evenUp(src.Height)};
 }
 
 // Appends " -b:v <n>k" for the bitrate text, or fails on a text that is neither Auto nor an integer.
@@ -197,6 +221,12 @@ bool appendVideoFps(const TBuildContext &ctx, const QString &text, QString &p, T
 
 // ---- video ---------------------------------------------------------------------------------------
 
+bool AppendVideoBitrate(const TBuildContext &ctx, const QString &text, double factor, QString &p, TBuildResult &error)
+{
+    const QSize size = outputSize(ctx);
+    return appendVideoBitrate(ctx, text, factor, size.width(), size.height(), p, error);
+}
+
 QString VideoEncoderName(int aviCodecIndex)
 {
     const auto &table = videoCodecTable();
@@ -208,6 +238,8 @@ QString VideoEncoderName(int aviCodecIndex)
 TBuildResult GetVideoCodecStr(const TBuildContext &ctx)
 {
     const TConversionSettings &s = ctx.Settings;
+    if (isMp4Page(s))
+        return GetMp4VideoCodecStr(ctx);
     if (!isMpgPage(s)) {
         if (s.Avi.DoNotCopyVideo)
             return ok(u"-vn"_s);
@@ -228,22 +260,16 @@ TBuildResult GetVideoCodecStr(const TBuildContext &ctx)
 TBuildResult GetVideoParamsStr(const TBuildContext &ctx)
 {
     const TConversionSettings &s = ctx.Settings;
+    if (isMp4Page(s))
+        return GetMp4VideoParamsStr(ctx);
     const TVideoStreamInfo &src = firstVideo(ctx.FileInfo);
     TBuildResult error;
     QString p;
 
     // The output size feeds only the bitrate estimate.
-    int outW = evenUp(src.Width);
-    int outH = evenUp(src.Height);
-    if (s.Advanced.Resolution == 1) {
-        outW = s.Advanced.ResWidth;
-        outH = s.Advanced.ResHeight;
-    } else if (s.Advanced.Resolution >= 2) {
-        const QSize size =
-            ParseResolution(ResolutionEntry(ctx.ResolutionPresets, s.Advanced.Resolution), src.Width, src.Height);
-        outW = size.width();
-        outH = size.height();
-    }
+    const QSize outSize = outputSize(ctx);
+    const int outW = outSize.width();
+    const int outH = outSize.height();
 
     if (!isMpgPage(s)) {
         const TAviSettings &avi = s.Avi;
@@ -349,6 +375,8 @@ TBuildResult GetAudioCodecStr(const TBuildContext &ctx)
 {
     const TConversionSettings &s = ctx.Settings;
     const TAudioSettings &a = s.Audio;
+    if (isMp4Page(s))
+        return GetMp4AudioCodecStr(ctx);
     if (isMpgPage(s)) {
         if (s.Mpg.VideoFormat != mvCustom)
             return ok({});
@@ -357,6 +385,9 @@ TBuildResult GetAudioCodecStr(const TBuildContext &ctx)
     }
     if (a.DoNotCopyAudio)
         return ok(u"-an"_s);
+    // Opus and FLAC belong to the MP4 page's containers.
+    if (a.AudioCodec >= acOpus && a.AudioCodec < AudioCodecCount)
+        return fail(ctx.Strings.Main.AudioCodecNeedsMp4Page, {});
     if (a.AudioCodec == acAuto) {
         const bool multichannel = firstAudio(ctx.FileInfo).Channels > 2 || a.AudioChannels == 3;
         return ok(multichannel ? u"-c:a ac3"_s : u"-c:a libmp3lame"_s);
@@ -370,6 +401,8 @@ TBuildResult GetAudioParamsStr(const TBuildContext &ctx)
 {
     const TConversionSettings &s = ctx.Settings;
     const TAudioSettings &a = s.Audio;
+    if (isMp4Page(s))
+        return GetMp4AudioParamsStr(ctx);
     const TAudioStreamInfo &src = firstAudio(ctx.FileInfo);
     if (a.DoNotCopyAudio)
         return ok({});
@@ -478,19 +511,20 @@ int GetAudioCodecIndexByName(const QString &name, int def, const QString &copyTe
 
 TAudioBitrateRange AudioBitrateRange(int rateIndex, int codecColumn)
 {
-    if (rateIndex < 0 || rateIndex >= 6 || codecColumn < 0 || codecColumn >= 6)
+    if (rateIndex < 0 || rateIndex >= 6 || codecColumn < 0 || codecColumn >= AudioBitrateTableCodecs)
         return {0, 0};
     return kAudioRanges[rateIndex][codecColumn];
 }
 
 QStringList AudioBitratesInfoLines()
 {
-    static const QString labels[6] = {u" MP3: "_s, u" MP2: "_s, u" AC3: "_s, u" AAC: "_s, u"WMA1: "_s, u"WMA2: "_s};
+    static const QString labels[AudioBitrateTableCodecs] = {u" MP3: "_s, u" MP2: "_s, u" AC3: "_s, u" AAC: "_s,
+                                                            u"WMA1: "_s, u"WMA2: "_s, u"Opus: "_s};
     const QList<int> bitrates = StandardAudioBitrates();
     QStringList lines{u"AUDIO BITRATE INFO"_s};
     for (int row = 0; row < 6; ++row) {
         lines << QString() << "Sampling rate: "_L1 + QString::number(AudioBitrateTableRates[row]);
-        for (int col = 0; col < 6; ++col) {
+        for (int col = 0; col < AudioBitrateTableCodecs; ++col) {
             const TAudioBitrateRange r = kAudioRanges[row][col];
             QString line = labels[col];
             for (const int b : bitrates) {
@@ -520,7 +554,7 @@ QString GetMapParams(const TBuildContext &ctx)
     const int k = ctx.AudioTrackNo;
     if (k <= 0)
         return {};
-    const bool noVideo = isMpgPage(ctx.Settings) ? ctx.Settings.Mpg.DoNotCopyVideo : ctx.Settings.Avi.DoNotCopyVideo;
+    const bool noVideo = OutputDropsVideo(ctx.Settings);
     QString text;
     if (!noVideo && info.NumberOfVideoStreams >= 1)
         text = "-map 0:"_L1 + QString::number(info.VideoStreams[0].StreamIndex) + u' ';
@@ -591,8 +625,11 @@ TBuildResult GetAdvancedParamsStr(const TBuildContext &ctx)
     }
 
     QString aspect;
-    if (!isMpgPage(s) && s.Avi.VideoCodec >= vcXvid && s.Avi.VideoCodec <= vcMJpeg && en.cbAviVideoAspect) {
-        QString a = s.Avi.VideoAspect.trimmed().toUpper();
+    const bool aviAspect =
+        s.OutputFormat == TOutputFormat::ofAvi && s.Avi.VideoCodec >= vcXvid && s.Avi.VideoCodec <= vcMJpeg;
+    const bool mp4Aspect = isMp4Page(s) && en.cbMp4VideoAspect;
+    if ((aviAspect && en.cbAviVideoAspect) || mp4Aspect) {
+        QString a = (mp4Aspect ? s.Mp4.VideoAspect : s.Avi.VideoAspect).trimmed().toUpper();
         a.remove(u' ');
         // A decimal comma would split the filter chain; FFmpeg numbers take ".".
         a.replace(u',', u'.');
@@ -632,6 +669,14 @@ TBuildResult GetAdvancedParamsStr(const TBuildContext &ctx)
         result = "-vf "_L1 + chain.join(u',') + u' ' + result;
     if (!map.isEmpty())
         result += u' ' + map;
+    if (isMp4Page(s)) {
+        TBuildResult container = GetMp4ContainerParamsStr(ctx);
+        if (!container.Piece.isEmpty())
+            container.Piece = QString(result.trimmed() + u' ' + container.Piece).trimmed();
+        else
+            container.Piece = result;
+        return container;
+    }
     return ok(result);
 }
 
@@ -662,8 +707,13 @@ QStringList ParseFFmpegEncoders(const QString &encodersOutput)
 
 bool FFmpegHasEncoder(const QString &ffmpegPath, const QString &encoder)
 {
+    return FFmpegEncoders(ffmpegPath).contains(encoder);
+}
+
+QStringList FFmpegEncoders(const QString &ffmpegPath)
+{
     if (ffmpegPath.isEmpty())
-        return false;
+        return {};
     static QMutex mutex;
     static QHash<QString, QStringList> cache;
     QMutexLocker lock(&mutex);
@@ -680,5 +730,5 @@ bool FFmpegHasEncoder(const QString &ffmpegPath, const QString &encoder)
             process.kill();
         it = cache.insert(ffmpegPath, names);
     }
-    return it->contains(encoder);
+    return *it;
 }

@@ -11,6 +11,7 @@
 struct TBuildResult {
     QString Piece;
     QString Message; // empty unless the builder rejected a value
+    QString Note{};  // a line for the conversion's log (something left out), never an error
     bool IsError() const;
 };
 
@@ -25,6 +26,7 @@ struct TBuildContext {
     int AudioTrackNo = 0;          // cbAudioTrackNo index: 0 = first track
     bool HasLibFdkAac = false;     // the installed ffmpeg offers libfdk_aac
     int CpuCount = 2;              // GetCpuCount()
+    QStringList Encoders{};        // what the installed ffmpeg offers (FFmpegEncoders); empty: not asked
 };
 
 // ---- video ---------------------------------------------------------------------------------------
@@ -32,6 +34,8 @@ QString VideoEncoderName(int aviCodecIndex); // "libxvid" .. "copy"; out of rang
 TBuildResult GetVideoCodecStr(const TBuildContext &ctx);
 TBuildResult GetVideoParamsStr(const TBuildContext &ctx);
 int GetAutoVideoBitrate(const TVideoFileInfo &info, double factor);
+// Appends " -b:v <n>k" for the bitrate text ("Auto": the estimate for the output size), or sets error.
+bool AppendVideoBitrate(const TBuildContext &ctx, const QString &text, double factor, QString &p, TBuildResult &error);
 int GetScaledVideoBitrate(int width, int height, int fallback, double factor, double fps, double bpp);
 int GetCpuCount();                  // of this machine
 int GetCpuCount(int reportedCount); // <= 0 gives 2, above 32 gives 4
@@ -54,7 +58,8 @@ struct TAudioBitrateRange {
     int Lowest;
     int Highest;
 };
-TAudioBitrateRange AudioBitrateRange(int rateIndex, int codecColumn); // columns MP3 MP2 AC3 AAC WMA1 WMA2
+inline constexpr int AudioBitrateTableCodecs = 7;
+TAudioBitrateRange AudioBitrateRange(int rateIndex, int codecColumn); // columns MP3 MP2 AC3 AAC WMA1 WMA2 Opus
 QStringList AudioBitratesInfoLines();
 bool WriteAudioBitratesInfoFile(const QString &path); // CR LF lines, replaces the file
 
@@ -68,3 +73,4 @@ QString GetAdditionalParamsStr(const TConversionSettings &s);
 QStringList ParseFFmpegEncoders(const QString &encodersOutput);
 // Runs "ffmpeg -encoders" once per executable path and remembers the answer (blocking; thread-safe).
 bool FFmpegHasEncoder(const QString &ffmpegPath, const QString &encoder);
+QStringList FFmpegEncoders(const QString &ffmpegPath); // the remembered answer; empty when not known

@@ -4,8 +4,10 @@
 #include "core/ini/ini_file.h"
 #include "core/media/analysis_cache.h"
 #include "core/media/file_analysis.h"
+#include "core/settings/param_builders.h"
 #include "gui/media/file_list_view.h"
 #include "gui/media/file_sources.h"
+#include "gui/settings/settings_panel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,6 +18,7 @@
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFutureWatcher>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
@@ -30,6 +33,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QtConcurrent>
 
 using namespace Qt::StringLiterals;
 
@@ -171,6 +175,9 @@ void TFormMain::createActions()
                                  u"actCopyVideoSettings_Mpg",
                                  u"actPasteVideoSettings_Mpg",
                                  u"actDefaultVideoSettings_Mpg",
+                                 u"actCopyVideoSettings_Mp4",
+                                 u"actPasteVideoSettings_Mp4",
+                                 u"actDefaultVideoSettings_Mp4",
                                  u"actCopyAudioSettings",
                                  u"actPasteAudioSettings",
                                  u"actDefaultAudioSettings",
@@ -185,8 +192,8 @@ void TFormMain::createActions()
         {u"actLoadProfile", QKeySequence(u"Ctrl+P"_s)},        {u"actSaveProfile", QKeySequence(u"Ctrl+S"_s)}};
     for (const auto &[name, key] : keys)
         actions[QString::fromUtf16(name)]->setShortcut(key);
-    for (const char16_t *paste : {u"actPasteVideoSettings_Avi", u"actPasteVideoSettings_Mpg", u"actPasteAudioSettings",
-                                  u"actPasteAdvancedSettings"})
+    for (const char16_t *paste : {u"actPasteVideoSettings_Avi", u"actPasteVideoSettings_Mpg",
+                                  u"actPasteVideoSettings_Mp4", u"actPasteAudioSettings", u"actPasteAdvancedSettings"})
         actions[QString::fromUtf16(paste)]->setEnabled(false);
 
     // One visibility toggle per column that may be hidden.
@@ -254,6 +261,10 @@ void TFormMain::createMenus()
                      u"actCopyVideoSettings_Mpg",
                      u"actPasteVideoSettings_Mpg",
                      u"actDefaultVideoSettings_Mpg",
+                     nullptr,
+                     u"actCopyVideoSettings_Mp4",
+                     u"actPasteVideoSettings_Mp4",
+                     u"actDefaultVideoSettings_Mp4",
                      nullptr,
                      u"actCopyAudioSettings",
                      u"actPasteAudioSettings",
@@ -399,6 +410,26 @@ void TFormMain::formCreate(const TFormMainOptions &options)
     }
     CalcFooter();
     setHintDuration(this);
+    askEncoders();
+}
+
+void TFormMain::askEncoders()
+{
+    const QString ffmpeg = GetFFmpegExe(m_params);
+    if (ffmpeg == m_encodersAskedOf)
+        return;
+    m_encodersAskedOf = ffmpeg;
+    // The tool runs in a worker thread; only the answer for the newest path is shown.
+    auto *watcher = new QFutureWatcher<QStringList>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, ffmpeg] {
+        watcher->deleteLater();
+        if (ffmpeg != m_encodersAskedOf)
+            return;
+        const QStringList encoders = watcher->result();
+        for (TSettingsPanel *panel : std::as_const(m_panels))
+            panel->setEncoders(encoders);
+    });
+    watcher->setFuture(QtConcurrent::run([ffmpeg] { return FFmpegEncoders(ffmpeg); }));
 }
 
 void TFormMain::closeEvent(QCloseEvent *event)
@@ -443,6 +474,9 @@ void TFormMain::changeEvent(QEvent *event)
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange || event->type() == QEvent::ActivationChange)
         refreshListActions();
+    // Back from the options window the tool may be another one.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !m_panels.isEmpty())
+        askEncoders();
 }
 
 void TFormMain::showEvent(QShowEvent *event)

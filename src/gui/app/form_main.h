@@ -43,6 +43,7 @@ class TFileListView;
 class TSettingsPanel;
 class TAviPagePanel;
 class TMpgPagePanel;
+class TMp4PagePanel;
 class TAudioPanel;
 class TAdvancedPanel;
 
@@ -202,6 +203,8 @@ private:
     void UpdateCbAudioTrackNo(int row);
     void setWindowCaption(const QString &caption);
     void setStayOnTop(bool on);
+    // Which encoders the installed ffmpeg offers, asked once per tool path; the panels disable the rest.
+    void askEncoders();
     void updateTrayItemText();
     void updateProfileBoxColours();
     void showHideMainWindow();
@@ -266,9 +269,11 @@ private:
     // The parts of the settings panel, each bound to m_settings; the pages in the order of pcVideoFormat.
     TAviPagePanel *m_aviPage = nullptr;
     TMpgPagePanel *m_mpgPage = nullptr;
+    TMp4PagePanel *m_mp4Page = nullptr;
     TAudioPanel *m_audioPanel = nullptr;
     TAdvancedPanel *m_advancedPanel = nullptr;
     QList<TSettingsPanel *> m_panels;
+    QString m_encodersAskedOf; // the tool path whose encoders were asked for
 
 public:
     // Actions and controls by their names; tests and other windows find them by objectName too.

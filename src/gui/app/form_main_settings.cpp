@@ -10,6 +10,7 @@
 #include "gui/settings/advanced_panel.h"
 #include "gui/settings/audio_panel.h"
 #include "gui/settings/avi_page_panel.h"
+#include "gui/settings/mp4_page_panel.h"
 #include "gui/settings/mpg_page_panel.h"
 
 #include <QAction>
@@ -73,11 +74,20 @@ QWidget *TFormMain::createVideoPanel()
     m_mpgPage = new TMpgPagePanel(ctx);
     pcVideoFormat->addTab(m_aviPage, u"AVI"_s);
     pcVideoFormat->addTab(m_mpgPage, u"MPG"_s);
+    m_mp4Page = new TMp4PagePanel(ctx);
+    // The MP4 page has more rows than the panel's height holds with larger fonts.
+    auto *mp4Scroll = named(new QScrollArea, u"tsMp4Scroll");
+    mp4Scroll->setWidget(m_mp4Page);
+    mp4Scroll->setWidgetResizable(true);
+    mp4Scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    mp4Scroll->setFrameShape(QFrame::NoFrame);
+    pcVideoFormat->addTab(mp4Scroll, u"MP4 / MKV / WebM"_s);
 
     QMenu *menu =
         actionMenu(this, u"popVideoSettings", actions,
                    {u"actCopyVideoSettings_Avi", u"actPasteVideoSettings_Avi", u"actDefaultVideoSettings_Avi", u"",
-                    u"actCopyVideoSettings_Mpg", u"actPasteVideoSettings_Mpg", u"actDefaultVideoSettings_Mpg"});
+                    u"actCopyVideoSettings_Mpg", u"actPasteVideoSettings_Mpg", u"actDefaultVideoSettings_Mpg", u"",
+                    u"actCopyVideoSettings_Mp4", u"actPasteVideoSettings_Mp4", u"actDefaultVideoSettings_Mp4"});
     sbtnVideoSettings = menuButton(u"sbtnVideoSettings", menu);
     lblHeader_Video = headerLabel(u"lblHeader_Video");
     pnVideo = headerPanel(lblHeader_Video, sbtnVideoSettings, pcVideoFormat, u"pnVideo");
@@ -207,7 +217,7 @@ void TFormMain::createSettingsPanel()
         m_flipButton->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
     });
 
-    m_panels = {m_aviPage, m_mpgPage, m_audioPanel, m_advancedPanel};
+    m_panels = {m_aviPage, m_mpgPage, m_mp4Page, m_audioPanel, m_advancedPanel};
 
     v->addWidget(fpConversionSettings);
     v->addWidget(createOutputPanel());
@@ -219,12 +229,18 @@ void TFormMain::createSettingsPanel()
 void TFormMain::connectSettingsControls()
 {
     // Every user change goes into the record (the panels write it) and then through the enabling rules.
-    for (TSettingsPanel *panel : std::as_const(m_panels))
+    for (TSettingsPanel *panel : std::as_const(m_panels)) {
         connect(panel, &TSettingsPanel::settingsEdited, this, &TFormMain::InitControls);
+        connect(panel, &TSettingsPanel::recordChanged, this, [this] {
+            settingsToControls();
+            InitControls();
+        });
+    }
     connect(pcVideoFormat, &QTabWidget::currentChanged, this, [this](int page) {
         if (m_updatingControls)
             return;
-        m_settings.OutputFormat = page == 1 ? TOutputFormat::ofMpg : TOutputFormat::ofAvi;
+        m_settings.OutputFormat =
+            page == 2 ? TOutputFormat::ofMp4 : (page == 1 ? TOutputFormat::ofMpg : TOutputFormat::ofAvi);
         InitControls();
     });
     connect(rbOutDir, &QRadioButton::toggled, this, [this] {
@@ -316,7 +332,7 @@ void TFormMain::settingsToControls()
     const TConversionSettings &s = m_settings;
     {
         const QSignalBlocker b(pcVideoFormat);
-        pcVideoFormat->setCurrentIndex(s.OutputFormat == TOutputFormat::ofMpg ? 1 : 0);
+        pcVideoFormat->setCurrentIndex(int(s.OutputFormat));
     }
     for (TSettingsPanel *panel : std::as_const(m_panels))
         panel->settingsToControls();
@@ -389,6 +405,7 @@ TMainSettings TFormMain::mainSettings() const
     ms.ConversionSettingsExpanded = actions.value(u"actShowHideBottomPanel"_s)->isChecked();
     ms.DefaultVideoCodec = m_defaultVideoCodec;
     ms.OutputFormat = m_settings.OutputFormat;
+    ms.Mp4Container = m_settings.Mp4.Container;
     if (m_progressSettings)
         ms.Progress = m_progressSettings();
     return ms;
@@ -409,6 +426,8 @@ void TFormMain::applyMainSettings(const TMainSettings &ms)
     actions.value(u"actShowHideBottomPanel"_s)->setChecked(ms.ConversionSettingsExpanded);
     m_defaultVideoCodec = ms.DefaultVideoCodec;
     m_settings.OutputFormat = ms.OutputFormat;
+    if (ms.Mp4Container >= 0 && ms.Mp4Container < Mp4ContainerCount)
+        m_settings.Mp4.Container = ms.Mp4Container;
 }
 
 // ---- copy, paste and defaults of the four groups -------------------------------------------------
@@ -425,11 +444,13 @@ void TFormMain::connectCopyPaste()
     };
     on(u"actCopyVideoSettings_Avi", [this] { CopyVideoSettings_Avi(m_copyBuffers, m_settings.Avi, m_strings); });
     on(u"actCopyVideoSettings_Mpg", [this] { CopyVideoSettings_Mpg(m_copyBuffers, m_settings.Mpg, m_strings); });
+    on(u"actCopyVideoSettings_Mp4", [this] { CopyVideoSettings_Mp4(m_copyBuffers, m_settings.Mp4); });
     on(u"actCopyAudioSettings", [this] { CopyAudioSettings(m_copyBuffers, m_settings.Audio, m_strings); });
     on(u"actCopyAdvancedSettings",
        [this] { CopyAdvancedSettings(m_copyBuffers, m_settings.Advanced, m_advancedPanel->audioTrackIndex()); });
     on(u"actPasteVideoSettings_Avi", [this] { PasteVideoSettings_Avi(m_copyBuffers, m_settings, m_strings); });
     on(u"actPasteVideoSettings_Mpg", [this] { PasteVideoSettings_Mpg(m_copyBuffers, m_settings, m_strings); });
+    on(u"actPasteVideoSettings_Mp4", [this] { PasteVideoSettings_Mp4(m_copyBuffers, m_settings, m_strings); });
     on(u"actPasteAudioSettings", [this] { PasteAudioSettings(m_copyBuffers, m_settings.Audio, m_strings); });
     on(u"actPasteAdvancedSettings", [this] {
         int track = m_advancedPanel->audioTrackIndex();
@@ -439,6 +460,7 @@ void TFormMain::connectCopyPaste()
     on(u"actDefaultVideoSettings_Avi",
        [this] { DefaultVideoSettings_Avi(m_settings, m_strings, m_defaultVideoCodec); });
     on(u"actDefaultVideoSettings_Mpg", [this] { DefaultVideoSettings_Mpg(m_settings, m_strings); });
+    on(u"actDefaultVideoSettings_Mp4", [this] { DefaultVideoSettings_Mp4(m_settings, m_strings); });
     on(u"actDefaultAudioSettings", [this] { DefaultAudioSettings(m_settings.Audio, m_strings); });
     on(u"actDefaultAdvancedSettings", [this] {
         int track = 0;
@@ -453,6 +475,7 @@ void TFormMain::refreshPasteActions()
         return;
     actions[u"actPasteVideoSettings_Avi"_s]->setEnabled(m_copyBuffers.AviCopied);
     actions[u"actPasteVideoSettings_Mpg"_s]->setEnabled(m_copyBuffers.MpgCopied);
+    actions[u"actPasteVideoSettings_Mp4"_s]->setEnabled(m_copyBuffers.Mp4Copied);
     actions[u"actPasteAudioSettings"_s]->setEnabled(m_copyBuffers.AudioCopied);
     actions[u"actPasteAdvancedSettings"_s]->setEnabled(m_copyBuffers.AdvancedCopied);
 }
@@ -531,6 +554,9 @@ void TFormMain::SetLang()
     caption(u"actCopyVideoSettings_Mpg", s.CopyVideoSettings_MPG, false);
     caption(u"actPasteVideoSettings_Mpg", s.PasteVideoSettings_MPG, false);
     caption(u"actDefaultVideoSettings_Mpg", s.DefaultVideoSettings_MPG, false);
+    caption(u"actCopyVideoSettings_Mp4", s.CopyVideoSettings_MP4, false);
+    caption(u"actPasteVideoSettings_Mp4", s.PasteVideoSettings_MP4, false);
+    caption(u"actDefaultVideoSettings_Mp4", s.DefaultVideoSettings_MP4, false);
     caption(u"actCopyAudioSettings", s.CopyAudioSettings, false);
     caption(u"actPasteAudioSettings", s.PasteAudioSettings, false);
     caption(u"actDefaultAudioSettings", s.DefaultAudioSettings, false);

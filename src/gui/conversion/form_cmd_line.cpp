@@ -19,6 +19,7 @@ namespace {
 struct TCmdLineAnalysis {
     TVideoFileInfo Info;
     bool HasLibFdkAac = false;
+    QStringList Encoders;
 };
 
 } // namespace
@@ -76,7 +77,8 @@ void TFormCmdLine::ShowCommandLine(const TCmdLineRequest &request)
             if (!file.isEmpty())
                 analyser(file, a.Info, params);
             const QString ffmpeg = GetFFmpegExe(params);
-            a.HasLibFdkAac = !ffmpeg.isEmpty() && FFmpegHasEncoder(ffmpeg, u"libfdk_aac"_s);
+            a.Encoders = FFmpegEncoders(ffmpeg);
+            a.HasLibFdkAac = a.Encoders.contains(u"libfdk_aac"_s);
             return a;
         },
         [this, id, request](const TCmdLineAnalysis &a) {
@@ -91,13 +93,14 @@ void TFormCmdLine::ShowCommandLine(const TCmdLineRequest &request)
                                     request.ResolutionPresets,
                                     request.AudioTrackNo,
                                     a.HasLibFdkAac,
-                                    GetCpuCount()};
+                                    GetCpuCount(),
+                                    a.Encoders};
             const TPiecesOutcome built = BuildCommandPieces(ctx, false);
             for (const QString &message : built.Messages)
                 m_services->warning(this, message);
-            // The text follows the box alone: unlike a conversion, a codec that cannot run two passes
-            // still shows both lines here.
-            const bool twoPass = s.OutputFormat == TOutputFormat::ofMpg ? s.Mpg.Video2Pass : s.Avi.Video2Pass;
+            // On the AVI and MPG pages the text follows the box alone: unlike a conversion, a codec that
+            // cannot run two passes still shows both lines here. The MP4 page shows what runs.
+            const bool twoPass = ShowsTwoPasses(s);
             SetLang();
             me->setPlainText(CommandLineText(built.Pieces, request.InputFile, UsesSpeedPreset(s), twoPass));
             Q_EMIT textShown();

@@ -1,6 +1,7 @@
 #include "gui/settings/audio_panel.h"
 
 #include "core/persistence/profiles.h"
+#include "core/settings/mp4_params.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -97,6 +98,31 @@ void TAudioPanel::applyEnabling(const TEnabling &e)
     panelui::setEnabled(e.cbAudioChannels, {cbAudioChannels, lblAudioChannels});
     panelui::setEnabled(e.tbAudioVolume, {tbAudioVolume, lblAudioVolume, lblAudioVolumeInfo});
     lblAudioVolume->setText(VolumeLabelText(settings().Audio.Volume));
+    markCodecItems();
+}
+
+void TAudioPanel::setEncoders(const QStringList &encoders)
+{
+    m_encoders = encoders;
+    markCodecItems();
+}
+
+void TAudioPanel::markCodecItems()
+{
+    const bool mp4Page = settings().OutputFormat == TOutputFormat::ofMp4;
+    TConversionSettings probe = settings();
+    for (int i = 0; i < cbAudioCodec->count() && i < AudioCodecCount; ++i) {
+        probe.Audio.AudioCodec = i;
+        const QString encoder = mp4Page ? Mp4AudioEncoderName(probe) : GetSelectedAudioCodecStr(i, false);
+        QString hint;
+        if (!ContainerTakesAudio(probe, i))
+            hint = mp4Page ? FormatLangStr(strings().Main.Mp4ContainerRefusesAudio,
+                                           Mp4ContainerList().value(probe.Mp4.Container))
+                           : strings().Main.AudioCodecNeedsMp4Page;
+        else if (i != acAuto && i != acCopy && !m_encoders.isEmpty() && !m_encoders.contains(encoder))
+            hint = FormatLangStr(strings().Main.EncoderMissing, encoder);
+        setItemAvailable(cbAudioCodec, i, hint.isEmpty(), hint);
+    }
 }
 
 void TAudioPanel::setLang()

@@ -15,11 +15,15 @@ public:
     void settingsToControls() override;
     void applyEnabling(const TEnabling &e) override;
     void setLang() override;
+    void setEncoders(const QStringList &encoders) override;
 
 Q_SIGNALS:
     void bitratesInfoRequested(); // btnInfoAudioBitrates
 
 private:
+    void markCodecItems(); // codecs the output or the installed tool cannot take
+
+    QStringList m_encoders;
     QComboBox *cbAudioCodec, *cbAudioBitrate, *cbAudioSampling, *cbAudioChannels;
     QLabel *lblAudioCodec, *lblAudioBitrate, *lblAudioBitrateUnit, *lblAudioSampling, *lblAudioSamplingUnit,
         *lblAudioChannels, *lblAudioVolumeInfo, *lblAudioVolume;

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -125,6 +126,16 @@ void setEnabled(bool on, std::initializer_list<QWidget *> widgets)
 {
     for (QWidget *w : widgets)
         w->setEnabled(on);
+}
+
+void setItemAvailable(QComboBox *cb, int index, bool available, const QString &hint)
+{
+    auto *model = qobject_cast<QStandardItemModel *>(cb->model());
+    if (!model || index < 0 || index >= model->rowCount())
+        return;
+    QStandardItem *item = model->item(index);
+    item->setEnabled(available);
+    item->setToolTip(available ? QString() : hint);
 }
 
 QString numberOrAuto(const QString &text, const TAppStrings &strings)

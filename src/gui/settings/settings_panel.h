@@ -37,9 +37,13 @@ public:
     // The texts of the current language; lists are refilled in place, and the record's automatic
     // entries take the new word for "Auto" (the window shows the record afterwards).
     virtual void setLang() = 0;
+    // The encoders of the installed ffmpeg; a panel shows the ones it needs and lacks disabled.
+    virtual void setEncoders(const QStringList &encoders) { Q_UNUSED(encoders); }
 
 Q_SIGNALS:
     void settingsEdited(); // a change of the user's went into the record
+    // The change also set fields that other controls show: the window shows the whole record again.
+    void recordChanged();
 
 protected:
     TConversionSettings &settings() { return m_ctx.Settings; }
@@ -94,6 +98,8 @@ void fillCombo(QComboBox *cb, const QStringList &items);
 void setComboText(QComboBox *cb, const QString &text);
 void setComboIndex(QComboBox *cb, int index);
 void setEnabled(bool on, std::initializer_list<QWidget *> widgets);
+// An entry of a list that can or cannot be chosen now; the hint tells why not.
+void setItemAvailable(QComboBox *cb, int index, bool available, const QString &hint);
 // A frame rate shown after a language change: a number stays, anything else becomes the new "Auto".
 // Not the paste test (LooksLikeNumber): that one lets an empty text and "-1" through.
 QString numberOrAuto(const QString &text, const TAppStrings &strings);

@@ -41,6 +41,8 @@ TConversionSettings unusualSettings()
     s.Avi = {vcH264, u"2500"_s, u"29,97"_s, u"4/3"_s, true, true, u"4"_s};
     s.Mpg = {mvNtscDvd, 1, u"6000"_s, u"23.976"_s, true, true};
     s.Audio = {acAc3, u"192"_s, u"48000"_s, 3, true, 250};
+    // The container is written only while its page is active.
+    s.Mp4 = {mcMp4, mvcVp9, rcBitrate, u"40"_s, u"3000"_s, u"50"_s, u"2.35"_s, u"4"_s, true, true, false};
     TAdvancedSettings &a = s.Advanced;
     a.Resolution = 5;
     a.ResWidth = 1280;
@@ -123,6 +125,15 @@ private Q_SLOTS:
         copy.Advanced.AdditionalParams.clear();
         copy.Advanced.RotateValue = u"-90"_s;
         QTest::newRow("copy codecs, empty parameters") << copy;
+        TConversionSettings webm = unusualSettings();
+        SetOutputFormatByName(webm, u"WEBM"_s);
+        webm.Audio.AudioCodec = acOpus;
+        QTest::newRow("MP4 page as WebM, Opus") << webm;
+        TConversionSettings mkv = DefaultConversionSettings(m_strings);
+        SetOutputFormatByName(mkv, u"mkv"_s);
+        mkv.Mp4.VideoCodec = mvcCopy;
+        mkv.Audio.AudioCodec = acFlac;
+        QTest::newRow("MP4 page as MKV, copy and FLAC") << mkv;
         for (int codec = vcXvid; codec < AviVideoCodecCount; ++codec) {
             TConversionSettings s = DefaultConversionSettings(m_strings);
             s.Avi.VideoCodec = codec;
@@ -163,7 +174,10 @@ private Q_SLOTS:
         QTest::newRow("no codec key means Xvid") << QByteArray("[AVI]\nVideo2Pass=1") << u"AVI/VideoCodec"_s << u"0"_s;
         QTest::newRow("audio wav") << QByteArray("[AUDIO]\nAudioCodec=wav") << u"AUDIO/AudioCodec"_s << u"7"_s;
         QTest::newRow("audio index 9") << QByteArray("[AUDIO]\nAudioCodec=9") << u"AUDIO/AudioCodec"_s << u"0"_s;
-        QTest::newRow("audio unknown") << QByteArray("[AUDIO]\nAudioCodec=opus") << u"AUDIO/AudioCodec"_s << u"0"_s;
+        QTest::newRow("audio unknown") << QByteArray("[AUDIO]\nAudioCodec=vorbis") << u"AUDIO/AudioCodec"_s << u"0"_s;
+        QTest::newRow("audio opus by name")
+            << QByteArray("[AUDIO]\nAudioCodec=opus") << u"AUDIO/AudioCodec"_s << u"9"_s;
+        QTest::newRow("audio index 10") << QByteArray("[AUDIO]\nAudioCodec=10") << u"AUDIO/AudioCodec"_s << u"0"_s;
         QTest::newRow("bitrate with letters")
             << QByteArray("[AVI]\nVideoBitrate=12a") << u"AVI/VideoBitrate"_s << u"Auto"_s;
         QTest::newRow("bitrate $10 is an integer")
@@ -211,7 +225,8 @@ private Q_SLOTS:
             << QByteArray("[ADVANCED]\nFlipHorizontal=no\nNegative=0x0") << u"ADVANCED/Flags"_s << u"10"_s;
         QTest::newRow("no output format keeps the page") << QByteArray("[AVI]") << u"OutputFormat"_s << u"1"_s;
         QTest::newRow("output format avi") << QByteArray("[MAIN]\nOutputFormat=avi") << u"OutputFormat"_s << u"0"_s;
-        QTest::newRow("output format unknown") << QByteArray("[MAIN]\nOutputFormat=mkv") << u"OutputFormat"_s << u"0"_s;
+        QTest::newRow("output format unknown") << QByteArray("[MAIN]\nOutputFormat=mov") << u"OutputFormat"_s << u"0"_s;
+        QTest::newRow("output format mkv") << QByteArray("[MAIN]\nOutputFormat=mkv") << u"OutputFormat"_s << u"2"_s;
     }
     void reading()
     {

@@ -192,8 +192,10 @@ private Q_SLOTS:
         QTest::newRow("lower case words") << u"FileAnalysis=quick\nDefaultVideoCodec=\" h.264 \"\nOutputFormat=mpg"_s
                                           << quick << int(vcH264) << mpg << true;
         QTest::newRow("none") << u"FileAnalysis=NONE"_s << int(TFileAnalysis::faNone) << int(vcXvid) << avi << true;
-        QTest::newRow("unknown words") << u"FileAnalysis=fast\nDefaultVideoCodec=x264\nOutputFormat=mkv"_s << full
+        QTest::newRow("unknown words") << u"FileAnalysis=fast\nDefaultVideoCodec=x264\nOutputFormat=mov"_s << full
                                        << int(vcXvid) << avi << true;
+        QTest::newRow("a container of the MP4 page")
+            << u"OutputFormat=WebM"_s << full << int(vcXvid) << int(TOutputFormat::ofMp4) << true;
         QTest::newRow("grid lines as a word") << u"GridLines=no"_s << full << int(vcXvid) << avi << true;
         QTest::newRow("grid lines hexadecimal zero") << u"GridLines=0x0"_s << full << int(vcXvid) << avi << false;
         QTest::newRow("grid lines $0") << u"GridLines=$0"_s << full << int(vcXvid) << avi << false;

@@ -17,12 +17,16 @@ struct SettingsCase {
     int audioTrackNo = 0;
     bool hasFdk = false;
     int cpuCount = 2;
+    QStringList encoders; // empty: the tool was not asked
 
     // Keys: page (avi/mpg), vcodec, vbitrate, vfps, aspect, pass2, novideo, threads, mformat, mver,
     // mbitrate, mfps, mnovideo, acodec, abitrate, asampling, achannels, noaudio, volume, res, resw,
     // resh, crop (t,b,l,r), tag, forcetag, interlacing, colors (0/1), bright, sat, hflip, vflip, neg,
     // rotate, memo (lines split at "|"); source: src (WxH@fps), sbitrate, sbpp, scan, vindex,
     // audio (ch/rate/kbit/index, tracks separated by "+"), acount (stream count, after audio), track, fdk, cpu.
+    // MP4 page: container (mp4/mkv/webm, selects the page), x4codec, x4rate (q/b), x4quality, x4bitrate,
+    // x4fps, x4aspect, x4preset, x4pass2, x4novideo, x4keep; encoders (comma list), streams (FFmpeg's
+    // "Stream #" lines, "|" between them), acodecff (the first track's FFmpeg codec name).
     explicit SettingsCase(const QString &spec = {})
     {
         info.NumberOfVideoStreams = 0;
@@ -37,7 +41,7 @@ struct SettingsCase {
     template <typename F> auto build(F builder) const
     {
         const TEnabling e = enabling();
-        const TBuildContext ctx{settings, e, info, strings, presets, audioTrackNo, hasFdk, cpuCount};
+        const TBuildContext ctx{settings, e, info, strings, presets, audioTrackNo, hasFdk, cpuCount, encoders};
         return builder(ctx);
     }
 
@@ -50,8 +54,39 @@ private:
         auto &adv = settings.Advanced;
         const bool on = v != QLatin1String("0");
         const int n = v.toInt();
+        auto &mp4 = settings.Mp4;
         if (key == QLatin1String("page"))
             settings.OutputFormat = v == QLatin1String("mpg") ? TOutputFormat::ofMpg : TOutputFormat::ofAvi;
+        else if (key == QLatin1String("container"))
+            SetOutputFormatByName(settings, v);
+        else if (key == QLatin1String("x4codec"))
+            mp4.VideoCodec = n;
+        else if (key == QLatin1String("x4rate"))
+            mp4.RateControl = v == QLatin1String("b") ? rcBitrate : rcQuality;
+        else if (key == QLatin1String("x4quality"))
+            mp4.Quality = v;
+        else if (key == QLatin1String("x4bitrate"))
+            mp4.VideoBitrate = v;
+        else if (key == QLatin1String("x4fps"))
+            mp4.VideoFPS = v;
+        else if (key == QLatin1String("x4aspect"))
+            mp4.VideoAspect = v;
+        else if (key == QLatin1String("x4preset"))
+            mp4.Preset = v;
+        else if (key == QLatin1String("x4pass2"))
+            mp4.Video2Pass = on;
+        else if (key == QLatin1String("x4novideo"))
+            mp4.DoNotCopyVideo = on;
+        else if (key == QLatin1String("x4keep"))
+            mp4.KeepSubtitles = on;
+        else if (key == QLatin1String("encoders"))
+            encoders = v.split(u',');
+        else if (key == QLatin1String("streams")) {
+            const QStringList lines = v.split(u'|');
+            for (int i = 0; i < lines.size(); ++i)
+                info.StreamsStr[i] = {true, lines.at(i)};
+        } else if (key == QLatin1String("acodecff"))
+            info.AudioStreams[0].CodecFF = v;
         else if (key == QLatin1String("vcodec"))
             avi.VideoCodec = n;
         else if (key == QLatin1String("vbitrate"))

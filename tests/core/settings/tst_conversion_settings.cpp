@@ -58,10 +58,11 @@ void TestConversionSettings::listsStartWithTheAutoWord()
     TAppStrings strings;
     strings.Main.Auto = u"Automatisch"_s;
     const QList<std::pair<QStringList, int>> lists{
-        {AviVideoBitrateList(strings), 55}, {MpgVideoBitrateList(strings), 69}, {VideoFpsList(strings), 16},
-        {VideoAspectList(strings), 11},     {VideoThreadsList(strings), 25},    {AudioBitrateList(strings), 23},
-        {AudioSamplingList(strings), 7},    {AudioChannelsList(strings), 4},    {InterlacingList(strings), 3},
-        {AudioCodecList(strings), 9},       {ResolutionList(strings, {}), 2}};
+        {AviVideoBitrateList(strings), 55},   {MpgVideoBitrateList(strings), 69}, {VideoFpsList(strings), 16},
+        {VideoAspectList(strings), 11},       {VideoThreadsList(strings), 25},    {AudioBitrateList(strings), 23},
+        {AudioSamplingList(strings), 7},      {AudioChannelsList(strings), 4},    {InterlacingList(strings), 3},
+        {AudioCodecList(strings), 11},        {ResolutionList(strings, {}), 2},   {Mp4QualityList(mvcAv1, strings), 65},
+        {Mp4PresetList(mvcH264, strings), 10}};
     for (const auto &[list, size] : lists) {
         QCOMPARE(list.size(), size);
         QCOMPARE(list.first(), u"Automatisch"_s);
@@ -129,6 +130,8 @@ void TestConversionSettings::retranslateAutoWords()
     QCOMPARE(s.Avi.VideoFPS, u"Automatisch"_s);
     QCOMPARE(s.Mpg.VideoBitrate, u"Automatisch"_s);
     QCOMPARE(s.Audio.AudioSampling, u"Automatisch"_s);
+    QCOMPARE(s.Mp4.Quality, u"Automatisch"_s);
+    QCOMPARE(s.Mp4.Preset, u"Automatisch"_s);
 }
 
 void TestConversionSettings::resolutionPresetsFile()

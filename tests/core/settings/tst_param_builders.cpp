@@ -289,14 +289,16 @@ void TestParamBuilders::audioBitrateMax()
 void TestParamBuilders::audioBitratesInfo()
 {
     const QStringList lines = AudioBitratesInfoLines();
-    QCOMPARE(lines.size(), 49);
+    QCOMPARE(lines.size(), 55);
     QCOMPARE(lines.at(0), u"AUDIO BITRATE INFO"_s);
     QCOMPARE(lines.at(1), QString());
     QCOMPARE(lines.at(2), u"Sampling rate: 16000"_s);
     QCOMPARE(lines.at(3),
              u" MP3:    8  16  24  32  40  48  56  64  80  96 112 128 160   -   -   -   -   -   -   -   -   -"_s);
-    QCOMPARE(lines.at(48),
+    QCOMPARE(lines.at(53),
              u"WMA2:    -   -  24  32  40  48  56  64  80  96 112 128 160 192 224 256 320 384 448 512 576 640"_s);
+    QCOMPARE(lines.at(54),
+             u"Opus:    8  16  24  32  40  48  56  64  80  96 112 128 160 192 224 256   -   -   -   -   -   -"_s);
 
     QTemporaryDir dir;
     const QString path = dir.filePath(u"audio_bitrates.txt"_s);
@@ -309,7 +311,7 @@ void TestParamBuilders::audioBitratesInfo()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray data = file.readAll();
     QVERIFY(data.startsWith("AUDIO BITRATE INFO\r\n\r\nSampling rate: 16000\r\n"));
-    QCOMPARE(data.count("\r\n"), 49);
+    QCOMPARE(data.count("\r\n"), 55);
     QVERIFY(!data.contains('x'));
     QVERIFY(!WriteAudioBitratesInfoFile(dir.filePath(u"missing/dir/file.txt"_s)));
 }
@@ -412,7 +414,8 @@ void TestParamBuilders::codecNames_data()
     QTest::newRow("wma") << false << u"WMA"_s << 6;
     QTest::newRow("wma v1") << false << u"wma v1"_s << 5;
     QTest::newRow("audio copy text") << false << u"Copy original audio stream"_s << 8;
-    QTest::newRow("unknown audio") << false << u"opus"_s << 5;
+    QTest::newRow("unknown audio") << false << u"vorbis"_s << 5;
+    QTest::newRow("opus") << false << u"Opus"_s << int(acOpus);
 }
 
 void TestParamBuilders::codecNames()
@@ -437,7 +440,8 @@ void TestParamBuilders::codecIniNamesRoundTrip()
     QCOMPARE(GetAudioCodecIniName(-1, u"MP3"_s), u"MP3"_s);
     QCOMPARE(GetVideoCodecIniName(7, {}), u"Motion JPEG"_s);
     QCOMPARE(GetAudioCodecIniName(4, {}), u"AAC"_s);
-    QCOMPARE(GetSelectedAudioCodecStr(9, true), QString());
+    QCOMPARE(GetSelectedAudioCodecStr(acFlac, true), u"flac"_s);
+    QCOMPARE(GetSelectedAudioCodecStr(AudioCodecCount, true), QString());
 }
 
 void TestParamBuilders::encoderListParsing()
