@@ -9,6 +9,7 @@ HALVEX_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   zlib1g-dev ffmpeg libmediainfo0v5
   xvfb xauth fonts-dejavu-core dbus-daemon
+  dpkg-dev file lintian desktop-file-utils appstream bash-completion man-db
 )
 
 # What the fuzz preset adds (clang 14 with its libFuzzer and sanitizer run-time libraries).
@@ -50,4 +51,18 @@ configure_and_build() {
   local targets=()
   for t in "$@"; do targets+=(--target "$t"); done
   cmake --build --preset "$preset" "${targets[@]}" || die "building failed"
+}
+
+# build_package: the Debian package from the release build, checked by lintian (errors fail, warnings
+# are printed). The tests unpack the newest package in build/package.
+build_package() {
+  configure_and_build release halvex halvex-cli halvex_compressed_docs
+  rm -f "$HALVEX_ROOT"/build/package/halvex_*.deb
+  (cd "$HALVEX_ROOT/build/release" && cpack -G DEB) >/dev/null || die "cpack failed"
+  local deb
+  deb=$(ls "$HALVEX_ROOT"/build/package/halvex_*.deb) || die "cpack made no package"
+  echo "halvex: built $deb"
+  # Root may run lintian; it only says so.
+  lintian --fail-on error --suppress-tags running-with-root-privileges "$deb" \
+    || die "lintian found errors in $deb"
 }

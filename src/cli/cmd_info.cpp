@@ -4,15 +4,21 @@
 #include "cli/conversion_options.h"
 #include "core/app/app_params.h"
 #include "core/localization/app_strings.h"
+#include "core/support/crc32.h"
 #include "core/media/file_analysis.h"
+#include "core/media/file_info_json.h"
 #include "core/media/file_info_report.h"
 #include "core/support/input_file.h"
 
 #include <QCoreApplication>
 #include <QFuture>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTextStream>
 #include <QThreadPool>
 #include <QtConcurrent>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -20,21 +26,42 @@ namespace {
 
 struct TInfoOutcome {
     QString Problem; // why the file cannot be read; empty when it was
+    bool Analysed = true; // false: nothing that either analyser recognised (checked for --json)
     QString Report;
+    QJsonObject Json;
 };
 
-TInfoOutcome analyse(const QString &file, bool quick, TAppParams p, const TAppStrings &strings)
+bool nothingFound(const TVideoFileInfo &vfi)
+{
+    return vfi.Format.isEmpty() && vfi.NumberOfVideoStreams == 0 && vfi.NumberOfAudioStreams == 0 &&
+           std::none_of(vfi.StreamsStr.begin(), vfi.StreamsStr.end(),
+                        [](const TSTreamInfoStr &s) { return s.StreamExists; });
+}
+
+TInfoOutcome analyse(const QString &file, bool quick, bool json, TAppParams p, const TAppStrings &strings)
 {
     TInfoOutcome o;
     // A FIFO or a device would hold the analysis up; the message names the cause.
     o.Problem = InputFileProblem(file);
-    if (!o.Problem.isEmpty())
+    if (!o.Problem.isEmpty()) {
+        o.Json = FileInfoErrorJson(file, o.Problem);
         return o;
+    }
     TVideoFileInfo vfi;
-    if (quick)
-        AnalyzeFile(file, TFileAnalysis::faQuick, vfi, p);
-    else
-        AnalyzeWithFFmpeg(file, vfi, p);
+    const bool analysed =
+        quick ? AnalyzeFile(file, TFileAnalysis::faQuick, vfi, p) : AnalyzeWithFFmpeg(file, vfi, p);
+    if (json) {
+        o.Analysed = analysed && !nothingFound(vfi);
+        if (!o.Analysed) {
+            o.Json = FileInfoErrorJson(file, u"not a media file"_s);
+            return o;
+        }
+        // As in the text report: large files are not read again for a checksum.
+        const std::optional<quint32> crc =
+            vfi.FileSize <= ReportCrcSizeLimit ? GetFileCrc32(vfi.FileName) : std::nullopt;
+        o.Json = FileInfoToJson(vfi, quick ? u"mediainfo"_s : u"ffmpeg"_s, crc);
+        return o;
+    }
     o.Report = GetInfoAsText(vfi, strings, AppCaption());
     // The report's own line breaks are CR LF; a terminal wants plain line feeds.
     o.Report.replace(u"\r\n"_s, u"\n"_s);
@@ -45,6 +72,7 @@ int runInfo(const QStringList &args)
 {
     QTextStream err(stderr);
     bool quick = false;
+    bool json = false;
     int jobs = 1;
     QStringList files;
     bool optionsEnded = false;
@@ -52,6 +80,8 @@ int runInfo(const QStringList &args)
         const QString &arg = args.at(i);
         if (!optionsEnded && arg == "--quick"_L1) {
             quick = true;
+        } else if (!optionsEnded && arg == "--json"_L1) {
+            json = true;
         } else if (!optionsEnded && arg == "--jobs"_L1) {
             QString error;
             if (i + 1 >= args.size() || !ParseJobs(args.at(++i), jobs, error)) {
@@ -68,7 +98,7 @@ int runInfo(const QStringList &args)
         }
     }
     if (files.isEmpty()) {
-        err << "Usage: halvex-cli info [--quick] [--jobs N] FILE...\n";
+        err << "Usage: halvex-cli info [--quick] [--json] [--jobs N] FILE...\n";
         return 2;
     }
 
@@ -90,12 +120,23 @@ int runInfo(const QStringList &args)
     QList<QFuture<TInfoOutcome>> outcomes;
     outcomes.reserve(files.size());
     for (const QString &file : std::as_const(files))
-        outcomes << QtConcurrent::run(&pool, analyse, file, quick, p, std::cref(strings));
+        outcomes << QtConcurrent::run(&pool, analyse, file, quick, json, p, std::cref(strings));
 
     QTextStream out(stdout);
+    QJsonArray documents;
     int result = 0;
     for (qsizetype i = 0; i < files.size(); ++i) {
         const TInfoOutcome o = outcomes[i].result();
+        if (json) {
+            // One document at the end; the messages on standard error still name each failure.
+            documents.append(o.Json);
+            if (!o.Problem.isEmpty() || !o.Analysed) {
+                err << "halvex-cli info: " << ShownFileName(files.at(i)) << ": "
+                    << (o.Problem.isEmpty() ? u"not a media file"_s : o.Problem) << '\n';
+                result = 1;
+            }
+            continue;
+        }
         if (!o.Problem.isEmpty()) {
             out.flush();
             err << "halvex-cli info: " << ShownFileName(files.at(i)) << ": " << o.Problem << '\n';
@@ -106,9 +147,12 @@ int runInfo(const QStringList &args)
         out << o.Report;
         out.flush();
     }
+    if (json)
+        out << QJsonDocument(documents).toJson(QJsonDocument::Indented);
     return result;
 }
 
-CliCommand reg("info", "info [--quick] [--jobs N] FILE... print the file information report of each file", runInfo);
+CliCommand reg("info", "info [--quick] [--json] [--jobs N] FILE... print the file information report of each file",
+               runInfo);
 
 } // namespace

@@ -3,6 +3,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +25,7 @@ private Q_SLOTS:
     void reportOfEachFile();
     void quickReport();
     void workersKeepTheOrder();
+    void jsonForScripts();
     void badArguments_data();
     void badArguments();
     void filesThatCannotBeRead_data();
@@ -126,6 +130,47 @@ void TestCliInfo::workersKeepTheOrder()
     QVERIFY(reports[2].contains(u"File: "_s + m_video));
     QVERIFY(reports[3].contains(u"File: "_s + m_audio));
     QVERIFY(reports[4].contains(u"File: "_s + m_video));
+}
+
+void TestCliInfo::jsonForScripts()
+{
+    const QString text = m_dir.filePath(u"notes.mp4"_s); // a media name, but no media inside
+    {
+        QFile f(text);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a video\n");
+    }
+    const QString missing = m_dir.filePath(u"gone.mp4"_s);
+    const Run r = cli({u"--json"_s, u"--jobs"_s, u"2"_s, m_video, missing, text, m_audio});
+    QCOMPARE(r.code, 1); // not every file could be analysed
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(r.out.toUtf8(), &error);
+    QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(r.out));
+    const QJsonArray files = doc.array();
+    QCOMPARE(files.size(), 4);
+
+    const QJsonObject video = files[0].toObject();
+    QCOMPARE(video[u"file"_s].toString(), m_video);
+    QCOMPARE(video[u"analysis"_s].toString(), u"ffmpeg"_s);
+    QCOMPARE(video[u"size"_s].toInteger(), QFileInfo(m_video).size());
+    QVERIFY(qAbs(video[u"duration"_s].toDouble() - 1.0) < 0.1);
+    QCOMPARE(video[u"crc32"_s].toString().size(), 8);
+    const QJsonArray videoStreams = video[u"video"_s].toArray();
+    QCOMPARE(videoStreams.size(), 1);
+    QCOMPARE(videoStreams[0][u"width"_s].toInt(), 160);
+    QCOMPARE(videoStreams[0][u"height"_s].toInt(), 120);
+    QCOMPARE(videoStreams[0][u"frame_rate"_s].toDouble(), 25.0);
+    QCOMPARE(video[u"audio"_s].toArray().size(), 1);
+    QCOMPARE(video[u"audio"_s][0][u"sampling_rate"_s].toInt(), 44100);
+    QCOMPARE(video[u"ffmpeg_streams"_s].toArray().size(), 2);
+
+    for (int i : {1, 2}) {
+        const QJsonObject failed = files[i].toObject();
+        QCOMPARE(failed.keys(), (QStringList{u"error"_s, u"file"_s}));
+        QCOMPARE(failed[u"file"_s].toString(), i == 1 ? missing : text);
+    }
+    QCOMPARE(files[3][u"video"_s].toArray().size(), 0);
+    QCOMPARE(files[3][u"audio"_s].toArray().size(), 1);
 }
 
 void TestCliInfo::badArguments_data()

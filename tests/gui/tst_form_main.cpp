@@ -591,10 +591,14 @@ private Q_SLOTS:
         QDir().mkpath(appDir);
         TFormMainOptions o;
         o.AppDir = appDir;
-        o.Arguments = {m_clip, u"ignored.mp4"_s};
+        // Each existing file once ("Open with" passes every chosen file); a missing one is left out.
+        const QString copy = m_tmp.path() + u"/clip copy.mp4"_s;
+        QVERIFY(QFile::exists(copy) || QFile::copy(m_clip, copy));
+        o.Arguments = {m_clip, u"ignored.mp4"_s, m_clip, copy};
         {
             TFormMain w(o);
-            QCOMPARE(w.fileListModel()->rowCount(), 1);
+            QCOMPARE(w.fileListModel()->rowCount(), 2);
+            QVERIFY(w.fileListModel()->row(1).Checked);
             QVERIFY(w.fileListModel()->row(0).Checked);
             ctl<QComboBox>(w, "cbAviVideoCodec")->setCurrentIndex(vcWmv1);
             ctl<QCheckBox>(w, "chKeepDates")->setChecked(true);

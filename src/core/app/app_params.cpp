@@ -142,10 +142,14 @@ TAppLayout DetectAppLayout(const QString &appDir)
 {
     TAppLayout layout;
     const QFileInfo fi(appDir);
-    layout.Portable = fi.isDir() && fi.isWritable();
+    const QString share = QDir::cleanPath(appDir + u"/../share/halvex"_s);
+    // A program in <prefix>/bin with its data in <prefix>/share/halvex was installed, even where its
+    // folder is writable (root and /usr/bin, a user's ~/.local): settings never go beside it then.
+    const bool installed = fi.fileName() == "bin"_L1 && QFileInfo(share).isDir();
+    layout.Portable = !installed && fi.isDir() && fi.isWritable();
     if (!layout.Portable) {
         layout.ConfigDir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-        layout.ShareDir = QDir::cleanPath(appDir + u"/../share/halvex"_s);
+        layout.ShareDir = share;
     }
     return layout;
 }

@@ -77,8 +77,9 @@ struct TAppLayout {
 // The executable's folder as AppDir: a trailing "/" or "/." removed, no other change to the name.
 QString NormalizeAppDir(const QString &dir);
 
-// Portable when the program folder is writable; else the user's config folder
-// (QStandardPaths::AppConfigLocation) and the program's data folder (<prefix>/share/halvex).
+// Portable when the program folder is writable and is not an install prefix's bin/ beside
+// share/halvex; else the user's config folder (QStandardPaths::AppConfigLocation) and the program's
+// data folder (<prefix>/share/halvex).
 TAppLayout DetectAppLayout(const QString &appDir);
 
 // Clears the record and fills the start-up values for the layout DetectAppLayout gives.

@@ -5,6 +5,7 @@
 #include "core/media/analysis_cache.h"
 #include "core/media/file_analysis.h"
 #include "core/settings/param_builders.h"
+#include "gui/app/app_icon.h"
 #include "gui/media/file_list_view.h"
 #include "gui/media/file_sources.h"
 #include "gui/settings/settings_panel.h"
@@ -344,8 +345,7 @@ void TFormMain::createTray()
 {
     ti = new QSystemTrayIcon(this);
     ti->setObjectName(u"ti"_s);
-    ti->setIcon(QApplication::windowIcon().isNull() ? style()->standardIcon(QStyle::SP_MediaPlay)
-                                                    : QApplication::windowIcon());
+    ti->setIcon(AppIcon());
     m_trayMenu = new QMenu(this);
     m_trayMenu->setObjectName(u"popTray"_s);
     m_trayMenu->addAction(actions.value(u"actShowHideMainWindow"_s));
@@ -403,10 +403,11 @@ void TFormMain::formCreate(const TFormMainOptions &options)
     settingsToControls();
     InitControls();
     GetProfiles();
-    if (!options.Arguments.isEmpty()) {
-        const QFileInfo first(options.Arguments.first());
-        if (first.isFile())
-            AddToList(first.absoluteFilePath(), true);
+    // Every file, not only the first: "Open with" from a file manager passes all the chosen files.
+    for (const QString &argument : options.Arguments) {
+        const QFileInfo file(argument);
+        if (file.isFile())
+            AddToList(file.absoluteFilePath(), true);
     }
     CalcFooter();
     setHintDuration(this);

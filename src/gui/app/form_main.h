@@ -50,7 +50,7 @@ class TAdvancedPanel;
 // Everything the main window takes from outside at start-up.
 struct TFormMainOptions {
     QString AppDir;           // the executable's folder; empty: the running program's folder
-    QStringList Arguments;    // the command line without the program; the first names a file to add
+    QStringList Arguments;    // the command line without the program: files to add
     bool LoadSettings = true; // read the settings file and the last-session profile
     bool SaveOnClose = true;  // write them when the window closes
 };

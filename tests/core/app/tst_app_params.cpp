@@ -155,6 +155,27 @@ private Q_SLOTS:
         }
     }
 
+    void installPrefixIsNeverPortable()
+    {
+        // Root can write to /usr/bin and a user to ~/.local/bin; their settings still belong in the
+        // configuration folder, and the languages are found below share/.
+        QTemporaryDir prefix;
+        QVERIFY(QDir(prefix.path()).mkpath(u"bin"_s));
+        const QString bin = prefix.filePath(u"bin"_s);
+        QVERIFY(DetectAppLayout(bin).Portable);
+        QVERIFY(QDir(prefix.path()).mkpath(u"share/halvex/lang"_s));
+        const TAppLayout layout = DetectAppLayout(bin);
+        QVERIFY(!layout.Portable);
+        QCOMPARE(layout.ShareDir, prefix.filePath(u"share/halvex"_s));
+        QCOMPARE(layout.ConfigDir, QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+        TAppParams p;
+        InitAppParams(p, bin);
+        QCOMPARE(p.LangDir, prefix.filePath(u"share/halvex/lang"_s));
+        // A folder of another name beside share/halvex stays portable, as a build folder does.
+        QVERIFY(QDir(prefix.path()).mkpath(u"build"_s));
+        QVERIFY(DetectAppLayout(prefix.filePath(u"build"_s)).Portable);
+    }
+
     void sharedToolsSearch_data()
     {
         QTest::addColumn<QStringList>("entries"); // pairs: path below the root, content

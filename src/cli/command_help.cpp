@@ -1,0 +1,69 @@
+#include "cli/command_help.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+struct HelpText {
+    const char16_t *command;
+    const char16_t *text;
+};
+
+// Kept in step with the manual page (doc/halvex-cli.1) and the completion (dist/bash-completion/halvex-cli).
+const HelpText kHelp[] = {
+    {u"tools", u"Usage: halvex-cli tools\n"
+               u"\n"
+               u"Reports where ffmpeg and the MediaInfo library were found, with their sizes, CRC-32 and\n"
+               u"versions, as the program's tools information window does.\n"},
+    {u"info", u"Usage: halvex-cli info [--quick] [--json] [--jobs N] FILE...\n"
+              u"\n"
+              u"Prints the file information report of each file: FFmpeg's analysis completed by MediaInfo.\n"
+              u"\n"
+              u"  --quick   analyse with the MediaInfo library only (no ffmpeg run)\n"
+              u"  --json    one JSON array with one object per file instead of the text reports\n"
+              u"            (the keys are listed in the README); a file that could not be analysed\n"
+              u"            gives an object with \"file\" and \"error\"\n"
+              u"  --jobs N  analyse N files at once (1 to 8); the output keeps the order given\n"
+              u"\n"
+              u"Exit status: 0 when every file was analysed, 1 when one was not, 2 on a usage error.\n"},
+    {u"cmdline", u"Usage: halvex-cli cmdline [--profile FILE] [--format FORMAT] [FILE]\n"
+                 u"\n"
+                 u"Prints the ffmpeg parameters that a conversion of FILE would use (without FILE, with\n"
+                 u"placeholders for the file names).\n"
+                 u"\n"
+                 u"  --profile FILE   the conversion settings of a saved profile (default: the defaults)\n"
+                 u"  --format avi|mpg the output format, overriding the profile's\n"},
+    {u"convert", u"Usage: halvex-cli convert [OPTIONS] FILE...\n"
+                 u"\n"
+                 u"Converts each file with ffmpeg and prints one status line per file; the error log goes\n"
+                 u"to standard error. Ctrl+C aborts the running file.\n"
+                 u"\n"
+                 u"  --profile FILE   the conversion settings of a saved profile (default: the defaults)\n"
+                 u"  --format avi|mpg the output format, overriding the profile's\n"
+                 u"  --out DIR        the output folder (default: beside each input)\n"
+                 u"  --exists rename|overwrite|skip\n"
+                 u"                   what to do with an output file that exists already (default: rename)\n"
+                 u"  --keep-dates     give each output the dates of its input\n"
+                 u"\n"
+                 u"Exit status: 0 when every file converted, non-zero otherwise.\n"},
+    {u"bat", u"Usage: halvex-cli bat --out FILE.bat|FILE.sh [OPTIONS] FILE...\n"
+             u"\n"
+             u"Writes the conversion of each file as a batch file (.bat) or a shell script (.sh) instead\n"
+             u"of running it.\n"
+             u"\n"
+             u"  --out FILE       the script to write; its extension chooses the kind\n"
+             u"  --out-dir DIR    the output folder of the conversions\n"
+             u"  --profile FILE, --format FORMAT, --exists POLICY, --keep-dates   as for convert\n"},
+    {u"help", u"Usage: halvex-cli help [COMMAND]\n"
+              u"\n"
+              u"Lists the commands, or explains one.\n"},
+};
+} // namespace
+
+QString CommandHelp(const QString &command)
+{
+    for (const HelpText &h : kHelp) {
+        if (command == QStringView(h.command))
+            return QString::fromUtf16(h.text);
+    }
+    return {};
+}
