@@ -62,7 +62,6 @@ build_package() {
   local deb
   deb=$(ls "$HALVEX_ROOT"/build/package/halvex_*.deb) || die "cpack made no package"
   echo "halvex: built $deb"
-  # Root may run lintian; it only says so.
-  lintian --fail-on error --suppress-tags running-with-root-privileges "$deb" \
+  lintian --fail-on error "$deb" \
     || die "lintian found errors in $deb"
 }

@@ -117,6 +117,8 @@ void TestInstalledProgram::checkFiles(const QString &usr)
         u"share/man/man1/halvex.1.gz"_s,
         u"share/man/man1/halvex-cli.1.gz"_s,
         u"share/bash-completion/completions/halvex-cli"_s,
+        u"share/doc/halvex/copyright"_s,
+        u"share/doc/halvex/changelog.gz"_s,
     };
     for (const QString &f : files)
         QVERIFY2(QFileInfo(usr + u'/' + f).isFile(), qPrintable(f));
