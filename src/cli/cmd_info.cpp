@@ -4,10 +4,10 @@
 #include "cli/conversion_options.h"
 #include "core/app/app_params.h"
 #include "core/localization/app_strings.h"
-#include "core/support/crc32.h"
 #include "core/media/file_analysis.h"
 #include "core/media/file_info_json.h"
 #include "core/media/file_info_report.h"
+#include "core/support/crc32.h"
 #include "core/support/input_file.h"
 
 #include <QCoreApplication>
@@ -25,7 +25,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 struct TInfoOutcome {
-    QString Problem; // why the file cannot be read; empty when it was
+    QString Problem;      // why the file cannot be read; empty when it was
     bool Analysed = true; // false: nothing that either analyser recognised (checked for --json)
     QString Report;
     QJsonObject Json;
@@ -48,8 +48,7 @@ TInfoOutcome analyse(const QString &file, bool quick, bool json, TAppParams p, c
         return o;
     }
     TVideoFileInfo vfi;
-    const bool analysed =
-        quick ? AnalyzeFile(file, TFileAnalysis::faQuick, vfi, p) : AnalyzeWithFFmpeg(file, vfi, p);
+    const bool analysed = quick ? AnalyzeFile(file, TFileAnalysis::faQuick, vfi, p) : AnalyzeWithFFmpeg(file, vfi, p);
     if (json) {
         o.Analysed = analysed && !nothingFound(vfi);
         if (!o.Analysed) {

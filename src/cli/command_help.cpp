@@ -43,6 +43,7 @@ const HelpText kHelp[] = {
                  u"  --exists rename|overwrite|skip\n"
                  u"                   what to do with an output file that exists already (default: rename)\n"
                  u"  --keep-dates     give each output the dates of its input\n"
+                 u"  --jobs N         convert N files at once (1 to 8)\n"
                  u"\n"
                  u"Exit status: 0 when every file converted, non-zero otherwise.\n"},
     {u"bat", u"Usage: halvex-cli bat --out FILE.bat|FILE.sh [OPTIONS] FILE...\n"

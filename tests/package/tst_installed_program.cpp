@@ -65,7 +65,7 @@ QString TestInstalledProgram::prepare(const QString &how, const QString &root)
 {
     if (how == "cmake --install"_L1) {
         const ProgramRun r = run(QStringLiteral(HALVEX_CMAKE),
-                          {u"--install"_s, QStringLiteral(HALVEX_BUILD_DIR), u"--prefix"_s, root + u"/usr"_s});
+                                 {u"--install"_s, QStringLiteral(HALVEX_BUILD_DIR), u"--prefix"_s, root + u"/usr"_s});
         return r.code == 0 ? QString() : u"cmake --install failed: "_s + r.out + r.err;
     }
     const QString deb = newestPackage();
@@ -139,14 +139,15 @@ void TestInstalledProgram::checkValidators(const QString &usr)
     }
     if (const QString appstream = tool(u"appstreamcli"_s); !appstream.isEmpty()) {
         const ProgramRun r = run(appstream, {u"validate"_s, u"--no-net"_s, u"--explain"_s,
-                                      usr + u"/share/metainfo/app.halvex.Halvex.metainfo.xml"_s});
+                                             usr + u"/share/metainfo/app.halvex.Halvex.metainfo.xml"_s});
         QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
     }
     if (const QString man = tool(u"man"_s); !man.isEmpty()) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"MANWIDTH"_s, u"80"_s);
         for (const QString &page : {u"halvex.1.gz"_s, u"halvex-cli.1.gz"_s}) {
-            const ProgramRun r = run(man, {u"--warnings"_s, u"-l"_s, u"-Tutf8"_s, usr + u"/share/man/man1/"_s + page}, env);
+            const ProgramRun r =
+                run(man, {u"--warnings"_s, u"-l"_s, u"-Tutf8"_s, usr + u"/share/man/man1/"_s + page}, env);
             QVERIFY2(r.code == 0 && r.err.isEmpty() && !r.out.isEmpty(), qPrintable(page + u": "_s + r.err));
         }
     }

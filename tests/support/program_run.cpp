@@ -4,8 +4,7 @@
 
 namespace testsupport {
 
-ProgramRun runProgram(const QString &program, const QStringList &args, const QProcessEnvironment &env,
-                      int timeoutMs)
+ProgramRun runProgram(const QString &program, const QStringList &args, const QProcessEnvironment &env, int timeoutMs)
 {
     QProcess p;
     if (!env.isEmpty())
