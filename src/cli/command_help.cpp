@@ -31,14 +31,14 @@ const HelpText kHelp[] = {
                  u"placeholders for the file names).\n"
                  u"\n"
                  u"  --profile FILE   the conversion settings of a saved profile (default: the defaults)\n"
-                 u"  --format avi|mpg the output format, overriding the profile's\n"},
+                 u"  --format FORMAT  the output format (avi, mpg, mp4, mkv or webm), overriding the profile's\n"},
     {u"convert", u"Usage: halvex-cli convert [OPTIONS] FILE...\n"
                  u"\n"
                  u"Converts each file with ffmpeg and prints one status line per file; the error log goes\n"
                  u"to standard error. Ctrl+C aborts the running file.\n"
                  u"\n"
                  u"  --profile FILE   the conversion settings of a saved profile (default: the defaults)\n"
-                 u"  --format avi|mpg the output format, overriding the profile's\n"
+                 u"  --format FORMAT  the output format (avi, mpg, mp4, mkv or webm), overriding the profile's\n"
                  u"  --out DIR        the output folder (default: beside each input)\n"
                  u"  --exists rename|overwrite|skip\n"
                  u"                   what to do with an output file that exists already (default: rename)\n"
