@@ -38,7 +38,13 @@ bool DeleteFileForced(const QString &fileName)
 
 QString GetUniqueFileName(const QString &fileName, const QString &separator, int digits)
 {
-    if (!pathTaken(fileName))
+    return GetUniqueFileNameUnless(fileName, pathTaken, separator, digits);
+}
+
+QString GetUniqueFileNameUnless(const QString &fileName, const std::function<bool(const QString &)> &taken,
+                                const QString &separator, int digits)
+{
+    if (!taken(fileName))
         return fileName;
     const qsizetype slash = fileName.lastIndexOf(u'/');
     const qsizetype dot = fileName.lastIndexOf(u'.');
@@ -54,7 +60,7 @@ QString GetUniqueFileName(const QString &fileName, const QString &separator, int
         // A name at the limit gives up the end of its stem, never its counter or its extension.
         const int room = MaxFileNameBytes - int(tail.toUtf8().size());
         const QString candidate = folder + FitToUtf8Bytes(stem, qMax(1, room)) + tail;
-        if (!pathTaken(candidate))
+        if (!taken(candidate))
             return candidate;
     }
     return {};

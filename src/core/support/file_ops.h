@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+
 // Deletes the file; when that fails, gives the owner write permission and tries once more.
 // True when the file is gone afterwards (also when it did not exist).
 bool DeleteFileForced(const QString &fileName);
@@ -13,6 +15,9 @@ bool DeleteFileForced(const QString &fileName);
 // A leading dot of the file name belongs to the base (".hidden" -> ".hidden_001"). A base too long for the
 // name limit is shortened (counting UTF-8 bytes) so that the candidate fits.
 QString GetUniqueFileName(const QString &fileName, const QString &separator = QStringLiteral("_"), int digits = 3);
+// The same with the caller's test of a taken name (a batch also counts the names its running files hold).
+QString GetUniqueFileNameUnless(const QString &fileName, const std::function<bool(const QString &)> &taken,
+                                const QString &separator = QStringLiteral("_"), int digits = 3);
 
 // Local date-times of a file. The creation time is read when the file system records it
 // (invalid otherwise) and cannot be set on Linux.
