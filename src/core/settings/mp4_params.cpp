@@ -293,22 +293,10 @@ TBuildResult GetMp4AudioParamsStr(const TBuildContext &ctx)
     }
 
     if (codec != acCopy) {
-        switch (a.AudioChannels) {
-        case 1:
-            p += " -ac 1"_L1;
-            break;
-        case 2:
+        const QString channels = GetAudioChannelsParam(a.AudioChannels);
+        p += channels;
+        if (channels.isEmpty() && AudioCodecIsStereoOnly(codec) && src.Channels > 2)
             p += " -ac 2"_L1;
-            break;
-        case 3:
-            p += " -ac 6"_L1;
-            break;
-        default:
-            // These encoders take at most two channels.
-            if ((codec == acMp3 || codec == acMp2 || codec == acWma1 || codec == acWma2) && src.Channels > 2)
-                p += " -ac 2"_L1;
-            break;
-        }
         if (a.Volume != 100)
             p += " -af volume="_L1 + FormatVolume(a.Volume);
     }

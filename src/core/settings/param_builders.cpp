@@ -434,20 +434,11 @@ TBuildResult GetAudioParamsStr(const TBuildContext &ctx)
             p += " -ar "_L1 + a.AudioSampling.trimmed();
     }
 
-    switch (a.AudioChannels) {
-    case 1:
-        p += " -ac 1"_L1;
-        break;
-    case 2:
-        p += " -ac 2"_L1;
-        break;
-    case 3:
-        p += " -ac 6"_L1;
-        break;
-    case 0:
+    p += GetAudioChannelsParam(a.AudioChannels);
+    if (a.AudioChannels == 0) {
         if (isMpgPage(s)) {
             p += " -ac 2"_L1;
-        } else if (a.AudioCodec == acMp3 || a.AudioCodec == acMp2 || a.AudioCodec == acWma1 || a.AudioCodec == acWma2) {
+        } else if (AudioCodecIsStereoOnly(a.AudioCodec)) {
             // These encoders take at most two channels: mix the chosen track down when it has more.
             // The count may run past the records kept; a track without a record is read as the first.
             const int count = qMin<int>(ctx.FileInfo.NumberOfAudioStreams, MaxAudioStreams);
@@ -457,9 +448,6 @@ TBuildResult GetAudioParamsStr(const TBuildContext &ctx)
             if (count > 0 && ctx.FileInfo.AudioStreams[k - 1].Channels > 2)
                 p += " -ac 2"_L1;
         }
-        break;
-    default:
-        break;
     }
 
     // A copied stream cannot pass through a filter; FFmpeg would refuse the whole run.
@@ -480,6 +468,26 @@ int GetAudioBitrateMax(const QString &encoder, int samplingRate, int def)
             return kAudioRanges[row][column].Highest;
     }
     return def;
+}
+
+QString GetAudioChannelsParam(int audioChannels)
+{
+    switch (audioChannels) {
+    case 1:
+        return u" -ac 1"_s;
+    case 2:
+        return u" -ac 2"_s;
+    case 3:
+        return u" -ac 6"_s;
+    default:
+        return {};
+    }
+}
+
+bool AudioCodecIsStereoOnly(int audioCodecIndex)
+{
+    return audioCodecIndex == acMp3 || audioCodecIndex == acMp2 || audioCodecIndex == acWma1 ||
+           audioCodecIndex == acWma2;
 }
 
 int GetAutoAudioBitrate(int sourceBitrate, int fallback, int minimum, int maximum)

@@ -49,6 +49,10 @@ TBuildResult GetAudioCodecStr(const TBuildContext &ctx);
 TBuildResult GetAudioParamsStr(const TBuildContext &ctx);
 int GetAudioBitrateMax(const QString &encoder, int samplingRate, int def);
 int GetAutoAudioBitrate(int sourceBitrate, int fallback, int minimum, int maximum);
+// " -ac N" for a chosen channel count (1 mono, 2 stereo, 3 six channels); empty for "as the source".
+QString GetAudioChannelsParam(int audioChannels);
+// Encoders that take at most two channels: a source with more is mixed down.
+bool AudioCodecIsStereoOnly(int audioCodecIndex);
 QString GetAudioCodecIniName(int index, const QString &def);
 int GetAudioCodecIndexByName(const QString &name, int def, const QString &copyText);
 
