@@ -6,6 +6,7 @@
 #include "gui/conversion/form_cmd_line.h"
 #include "gui/conversion/form_errors.h"
 #include "gui/conversion/form_progress.h"
+#include "gui/conversion/ui_services.h"
 #include "gui/media/file_list_view.h"
 #include "gui/media/form_file_info.h"
 #include "gui/windows/form_about.h"
@@ -24,6 +25,12 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+struct TYesServices final : TUiServices {
+    bool question(QWidget *, const QString &) override { return true; }
+};
+} // namespace
 
 class TestAppWindows : public QObject
 {
@@ -65,6 +72,44 @@ private Q_SLOTS:
         w.action(u"actStayOnTop"_s)->trigger();
         QVERIFY(options->windowFlags() & Qt::WindowStaysOnTopHint);
         QVERIFY(info->windowFlags() & Qt::WindowStaysOnTopHint);
+        w.close();
+    }
+
+    // The command-line window shows the placeholders again once no file is selected, or none is left.
+    void commandLineFollowsAnEmptySelection()
+    {
+        QTemporaryDir tmp;
+        const QString clip = tmp.path() + u"/clip.mkv"_s;
+        QVERIFY(testsupport::makeMedia(clip));
+        TFormMainOptions o;
+        o.AppDir = tmp.path();
+        o.Arguments = {clip};
+        o.SaveOnClose = false;
+        TAppWindows windows(o);
+        TFormMain &w = windows.main();
+        TYesServices services;
+        w.setServices(&services);
+        w.show();
+        auto *cmdLine = w.findChild<TFormCmdLine *>();
+        auto *view = w.findChild<TFileListView *>();
+        QSignalSpy shown(cmdLine, &TFormCmdLine::textShown);
+        view->selectRow(0);
+        w.action(u"actShowCmdLine"_s)->trigger();
+        QVERIFY(shown.wait(20000));
+        QVERIFY(cmdLine->memo()->toPlainText().contains(clip));
+
+        view->clearSelection();
+        QVERIFY(shown.wait(20000));
+        QVERIFY(cmdLine->memo()->toPlainText().contains(u"-i <input_file> "_s));
+        QVERIFY(!cmdLine->memo()->toPlainText().contains(clip));
+
+        view->selectRow(0);
+        QVERIFY(shown.wait(20000));
+        QVERIFY(cmdLine->memo()->toPlainText().contains(clip));
+        w.action(u"actClearFileList"_s)->trigger();
+        QCOMPARE(w.fileListModel()->rowCount(), 0);
+        QVERIFY(shown.wait(20000));
+        QVERIFY(cmdLine->memo()->toPlainText().contains(u"-i <input_file> "_s));
         w.close();
     }
 

@@ -42,14 +42,16 @@ struct TRecordingNotice final : TFinishedNoticeHost {
 
 struct TRecordingServices final : TUiServices {
     QStringList warnings, errors, questions;
+    QList<QWidget *> questionOwners;
     bool answer = true;
     int powerOffs = 0;
     QString fileToChoose;
     void warning(QWidget *, const QString &text) override { warnings << text; }
     void error(QWidget *, const QString &text) override { errors << text; }
-    bool question(QWidget *, const QString &text) override
+    bool question(QWidget *owner, const QString &text) override
     {
         questions << text;
+        questionOwners << owner;
         return answer;
     }
     QString saveFileName(QWidget *, const QString &, const QString &, const QString &, QString *) override
@@ -233,6 +235,8 @@ void TestConvertFromWindow::abortAsksAboutPartialFile()
     const QString partial = question.mid(question.lastIndexOf(u'\n') + 1);
     QVERIFY2(partial.startsWith(d + u"/long.halvex-part-"_s) && partial.endsWith(u".avi"_s), qPrintable(partial));
     QVERIFY(!QFile::exists(d + u"/long.avi"_s));
+    // Asked above the progress window, which stays on top of the main window.
+    QCOMPARE(fx.services.questionOwners.first(), static_cast<QWidget *>(fx.conversion->formProgress()));
     QCOMPARE(result.Errors, 0);
 }
 

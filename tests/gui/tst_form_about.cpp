@@ -1,10 +1,14 @@
 // The about window: the filled template, the four coloured blocks, links and their hover colour.
+#include "core/app/app_params.h"
 #include "core/localization/app_strings.h"
+#include "core/media/mediainfo_library.h"
 #include "gui/windows/form_about.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDesktopServices>
 #include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
@@ -79,8 +83,7 @@ private Q_SLOTS:
         QTest::newRow("without case") << u"%app_name%/%App_Date%"_s << u"Halvex/2021.01.22"_s;
         QTest::newRow("url at every place") << u"%APP_URL% %app_url%"_s << home + u" "_s + home;
         QTest::newRow("others at their first place") << u"%APP_NAME% %APP_NAME%"_s << u"Halvex %APP_NAME%"_s;
-        QTest::newRow("tools") << u"%FFMPEG_VERSION% | %MEDIAINFO_VERSION%"_s
-                               << u"N-100681-g0bee216ad4 | MediaInfo 20.09.0.0"_s;
+        QTest::newRow("tools") << u"%FFMPEG_VERSION% | %MEDIAINFO_VERSION%"_s << u"5.1.4 | MediaInfo 23.04"_s;
         QTest::newRow("donation text escaped") << u"%DONATION%"_s << u"A &amp; B"_s;
         QTest::newRow("licence and author") << u"%APP_LICENSE%, %APP_AUTHOR%"_s << u"Freeware, Norvane"_s;
     }
@@ -88,22 +91,26 @@ private Q_SLOTS:
     {
         QFETCH(QString, tmpl);
         QFETCH(QString, filled);
-        QCOMPARE(FillAboutText(tmpl, u"A & B"_s), filled);
+        QCOMPARE(FillAboutText(tmpl, u"A & B"_s, u"5.1.4"_s, u"23.04"_s), filled);
     }
 
     void window()
     {
         TAppStrings strings;
         TFormAbout w(strings);
+        TAppParams params;
+        InitAppParams(params, QCoreApplication::applicationDirPath());
+        QSignalSpy versions(&w, &TFormAbout::toolVersionsShown);
+        w.ShowToolVersions(params);
+        QVERIFY(versions.wait(30000));
         QCOMPARE(w.windowTitle(), u"About"_s);
         QCOMPARE(w.size(), QSize(563, 547));
         QCOMPARE(w.maximumSize(), QSize(563, 547));
         QVERIFY(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         auto *htt = w.findChild<QTextBrowser *>(u"htt"_s);
         const QString text = htt->toPlainText();
-        for (const QString &part :
-             {u"Halvex"_s, u"Version 1.17  64-bit"_s, u"2021.01.22"_s, u"DONATION"_s, u"N-100681-g0bee216ad4"_s,
-              u"MediaInfo 20.09.0.0"_s, u"FFmpeg"_s, u"Other open source projects used in the program"_s})
+        for (const QString &part : {u"Halvex"_s, u"Version 1.17  64-bit"_s, u"2021.01.22"_s, u"DONATION"_s,
+                                    u"MediaInfo"_s, u"FFmpeg"_s, u"Other open source projects used in the program"_s})
             QVERIFY2(text.contains(part), qPrintable(part));
         QVERIFY2(!text.contains(u'%'), qPrintable(text)); // no placeholder left
 
@@ -117,6 +124,35 @@ private Q_SLOTS:
                 colours.insert(shot.pixel(x, y) & 0xFFFFFF);
         for (QRgb block : {0xFDF4B7u, 0xC8E9FDu, 0xEEDBEEu, 0xD2E8DAu})
             QVERIFY2(colours.contains(block), qPrintable(QString::number(block, 16)));
+    }
+
+    // The versions are those of the tools the program finds, as the tools themselves tell them.
+    void versionsOfTheToolsFound()
+    {
+        TAppParams params;
+        InitAppParams(params, QCoreApplication::applicationDirPath());
+        const QString ffmpeg = GetFFmpegExe(params);
+        const QString mediaInfo = GetMediaInfoDll(params);
+        QVERIFY(!ffmpeg.isEmpty() && !mediaInfo.isEmpty());
+        QProcess run;
+        run.start(ffmpeg, {u"-version"_s});
+        QVERIFY(run.waitForFinished(30000));
+        const QString ffmpegVersion = QString::fromUtf8(run.readAllStandardOutput()).section(u' ', 2, 2);
+        QVERIFY(!ffmpegVersion.isEmpty());
+        const QString mediaInfoVersion = GetMediaInfoVersion(mediaInfo);
+        QVERIFY2(QRegularExpression(u"^\\d+\\.\\d+"_s).match(mediaInfoVersion).hasMatch(),
+                 qPrintable(mediaInfoVersion));
+
+        TAppStrings strings;
+        TFormAbout w(strings);
+        QSignalSpy shown(&w, &TFormAbout::toolVersionsShown);
+        w.ShowToolVersions(params);
+        QVERIFY(shown.wait(30000));
+        const QString text = w.findChild<QTextBrowser *>(u"htt"_s)->toPlainText();
+        QVERIFY2(text.contains(ffmpegVersion), qPrintable(text));
+        QVERIFY2(text.contains(u"MediaInfo "_s + mediaInfoVersion), qPrintable(text));
+        QVERIFY(!text.contains(u"N-100681-g0bee216ad4"_s));
+        QVERIFY(!text.contains(u"20.09.0.0"_s));
     }
 
     void linksOpenAndTurnRedUnderTheMouse()

@@ -14,6 +14,8 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 // Receives what the window asks the system to open, so that no browser starts.
@@ -142,6 +144,8 @@ private Q_SLOTS:
         QSignalSpy finished(&w, &TFormCheckUpdate::checkFinished);
         QPushButton *checkNow = button(w, u"btnCheckNow"_s);
         QPushButton *download = button(w, u"btnDownload"_s);
+        QStringList shownTexts;
+        connect(me(w), &QPlainTextEdit::textChanged, &w, [&] { shownTexts << me(w)->toPlainText(); });
         checkNow->click();
         // During the check: the waiting text, "Check now" disabled.
         QVERIFY(!checkNow->isEnabled());
@@ -150,6 +154,14 @@ private Q_SLOTS:
         QCOMPARE(finished.at(0).at(0).value<TUpdateCheckResult>(), TUpdateCheckResult(result));
         QVERIFY(checkNow->isEnabled());
         QCOMPARE(w.findChild<QLabel *>(u"lblLatestVersion"_s)->text(), latest);
+        // Whatever the server sent was shown below the waiting message before it was judged.
+        const QString waiting = FormatLangStr(m_strings.CheckUpdate.CheckingUpdates) + u'\n';
+        const auto received = std::find_if(shownTexts.cbegin(), shownTexts.cend(), [&](const QString &t) {
+            return t.startsWith(waiting) && t.size() > waiting.size();
+        });
+        QCOMPARE(received != shownTexts.cend(), TUpdateCheckResult(result) != TUpdateCheckResult::ConnectionFailed);
+        if (!latest.isEmpty())
+            QVERIFY2(received->contains(u"[VersionInfo]\nLastVersion="_s + latest), qPrintable(*received));
         saveScreenshot(&w, u"check_update_"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
 
         const TCheckUpdateModuleStrings &s = m_strings.CheckUpdate;

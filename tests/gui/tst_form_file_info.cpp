@@ -1,5 +1,6 @@
 // The file information window over a real file analysed by ffmpeg and MediaInfo.
 #include "core/app/app_params.h"
+#include "core/media/file_analysis.h"
 #include "gui/media/form_file_info.h"
 #include "support/test_media.h"
 
@@ -24,6 +25,7 @@ private Q_SLOTS:
     void showsFileWithTwoAudioStreams();
     void reportSavedWithByteOrderMarkAndCopiedWithout();
     void fileWithoutAudioAndOddStreamLines();
+    void longValuesEndInAnEllipsisWithTheirHint();
     void percentColours_data();
     void percentColours();
 
@@ -158,6 +160,30 @@ void TestFormFileInfo::fileWithoutAudioAndOddStreamLines()
     w.ClearAll();
     QCOMPARE(value(w, u"lblVideoCodec"_s), QString());
     QCOMPARE(ng->rowCount(), 0);
+}
+
+// A value wider than its place is cut with an ellipsis and shows the whole value as its hint; a short one
+// has no hint.
+void TestFormFileInfo::longValuesEndInAnEllipsisWithTheirHint()
+{
+    const QString longCodec = u"V_MPEG4/ISO/AVC with a profile name that runs far beyond the panel"_s;
+    TFormFileInfo w(m_params, m_strings);
+    w.setAnalyser([longCodec](const QString &file, TVideoFileInfo &vfi, TAppParams &p) {
+        const bool ok = AnalyzeWithFFmpeg(file, vfi, p);
+        vfi.VideoStreams[0].Codec = longCodec;
+        return ok;
+    });
+    w.show();
+    QSignalSpy filled(&w, &TFormFileInfo::filled);
+    w.ShowFile(m_twoAudio);
+    QVERIFY(filled.wait(30000));
+    auto *codec = w.findChild<QLabel *>(u"lblVideoCodecValue"_s);
+    QVERIFY(codec->text().startsWith(longCodec));
+    QVERIFY(codec->fontMetrics().horizontalAdvance(codec->text()) > codec->contentsRect().width());
+    QCOMPARE(codec->toolTip(), codec->text());
+    auto *resolution = w.findChild<QLabel *>(u"lblResolutionValue"_s);
+    QCOMPARE(resolution->text(), u"160 x 120"_s);
+    QVERIFY(resolution->toolTip().isEmpty());
 }
 
 void TestFormFileInfo::percentColours_data()

@@ -1,28 +1,37 @@
 // The main window, offscreen: enabling, the file list with its footer, adding files, profiles,
 // language switching and the Escape key.
+#include "core/app/web_links.h"
 #include "gui/app/form_main.h"
 #include "gui/app/list_delegates.h"
+#include "gui/conversion/ui_services.h"
 #include "gui/media/file_list_model.h"
 #include "gui/media/file_list_view.h"
 #include "gui/media/file_sources.h"
+#include "gui/windows/window_support.h"
 #include "support/test_media.h"
 #include "support/test_system.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -30,6 +39,34 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Answers the window's questions and records its messages.
+struct TAnsweringServices final : TUiServices {
+    QStringList questions, warnings;
+    bool answer = false;
+    QString fileToChoose;
+    bool browser = true;
+    QList<QUrl> opened;
+    void warning(QWidget *, const QString &text) override { warnings << text; }
+    bool question(QWidget *, const QString &text) override
+    {
+        questions << text;
+        return answer;
+    }
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &, QString *) override
+    {
+        return fileToChoose;
+    }
+    bool openUrl(const QUrl &url) override
+    {
+        opened << url;
+        return browser;
+    }
+};
+
+} // namespace
 
 class TestFormMain : public QObject
 {
@@ -194,6 +231,205 @@ private Q_SLOTS:
         w->InitControls();
         QVERIFY(!enabled(*w, "actCheckAll"));
         QCOMPARE(w->GetGridInfo().CheckedCount, 3);
+    }
+
+    // "Remove" keeps removing the checked rows; Delete in the list removes the selected ones; emptying
+    // a list in one step asks first.
+    void removingRows()
+    {
+        auto w = makeWindow();
+        TAnsweringServices services;
+        w->setServices(&services);
+        w->show();
+        const QStringList files =
+            makeFiles(m_tmp.path() + u"/remove"_s, {u"a.mp4"_s, u"b.mkv"_s, u"c.avi"_s, u"d.mov"_s});
+        w->AddFiles(files);
+        waitIdle(*w);
+        TFileListModel *m = w->fileListModel();
+
+        w->fileListView()->setFocus();
+        w->fileListView()->selectRow(1);
+        QTest::keyClick(w->fileListView(), Qt::Key_Delete);
+        QCOMPARE(m->rowCount(), 3);
+        QCOMPARE(m->shortFileName(1), u"c.avi"_s);
+        QCOMPARE(m->row(1).No, 2); // renumbered
+        QVERIFY(services.questions.isEmpty());
+
+        // Every row is checked: "Remove" would empty the list, so it asks; No keeps every row.
+        w->action(u"actRemoveChecked"_s)->trigger();
+        QCOMPARE(services.questions.size(), 1);
+        QVERIFY2(services.questions.first().contains(u'3'), qPrintable(services.questions.first()));
+        QCOMPARE(m->rowCount(), 3);
+        m->setChecked({0}, false);
+        w->action(u"actRemoveChecked"_s)->trigger();
+        QCOMPARE(services.questions.size(), 1); // one row stays: no question
+        QCOMPARE(m->rowCount(), 1);
+        QCOMPARE(m->shortFileName(0), u"a.mp4"_s);
+
+        w->action(u"actClearFileList"_s)->trigger();
+        QCOMPARE(services.questions.size(), 2);
+        QCOMPARE(m->rowCount(), 1);
+        services.answer = true;
+        w->fileListView()->selectRow(0);
+        QTest::keyClick(w->fileListView(), Qt::Key_Delete);
+        QCOMPARE(services.questions.size(), 3);
+        QCOMPARE(m->rowCount(), 0);
+        QCOMPARE(w->footerTexts().value(colNo), QString());
+    }
+
+    // Every file or folder named on the command line is added, in the order given; a list file and a
+    // missing file add nothing.
+    void commandLineArguments()
+    {
+        const QString dir = m_tmp.path() + u"/arguments"_s;
+        const QStringList loose = makeFiles(dir, {u"z.mp4"_s, u"a.mkv"_s});
+        const QStringList inFolder = makeFiles(dir + u"/folder"_s, {u"m.avi"_s});
+        QVERIFY(WriteListFile(dir + u"/list.lst"_s, {inFolder.first()}));
+        TFormMainOptions o;
+        o.AppDir = m_tmp.path() + u"/app"_s;
+        o.LoadSettings = false;
+        o.SaveOnClose = false;
+        o.Arguments = {loose.at(0), dir + u"/folder"_s, dir + u"/missing.mp4"_s, dir + u"/list.lst"_s, loose.at(1)};
+        TFormMain w(o);
+        w.appParams().FileAnalysis = TFileAnalysis::faNone;
+        waitIdle(w);
+        TFileListModel *m = w.fileListModel();
+        QCOMPARE(m->rowCount(), 3);
+        QCOMPARE(m->fullFileName(0), loose.at(0));
+        QCOMPARE(m->fullFileName(1), inFolder.first());
+        QCOMPARE(m->fullFileName(2), loose.at(1));
+        QVERIFY(m->row(2).Checked);
+    }
+
+    // The add-files dialog opens on "All supported files" in its own start folder.
+    void addFilesDialog()
+    {
+        auto w = makeWindow();
+        w->show();
+        const QString start = m_tmp.path() + u"/start"_s;
+        QDir().mkpath(start);
+        w->UpdateInitialFolders(start);
+        QString filter, folder;
+        QTimer::singleShot(0, w.get(), [&] {
+            QTRY_VERIFY(qobject_cast<QFileDialog *>(QApplication::activeModalWidget()));
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            filter = dialog->selectedNameFilter();
+            folder = dialog->directory().absolutePath();
+            dialog->reject();
+        });
+        w->action(u"actAddFiles"_s)->trigger();
+        QVERIFY2(filter.startsWith(u"All supported files ("_s), qPrintable(filter));
+        QCOMPARE(folder, start);
+    }
+
+    // One call sets every dialog's start folder; afterwards each keeps its own, and LastDir is the
+    // add-files dialog's.
+    void dialogStartFolders()
+    {
+        auto w = makeWindow();
+        TAnsweringServices services;
+        w->setServices(&services);
+        const QString first = m_tmp.path() + u"/folders/first"_s;
+        const QString lists = m_tmp.path() + u"/folders/lists"_s;
+        const QStringList files = makeFiles(m_tmp.path() + u"/folders/media"_s, {u"a.mp4"_s});
+        QDir().mkpath(first);
+        QDir().mkpath(lists);
+        w->UpdateInitialFolders(first);
+        for (TDialogFolder d : {TDialogFolder::AddFiles, TDialogFolder::AddFolder, TDialogFolder::LoadList,
+                                TDialogFolder::SaveList, TDialogFolder::SaveBat})
+            QCOMPARE(w->initialFolder(d), first);
+
+        // Rows that come from elsewhere (here: the program's own call) move no dialog.
+        w->AddFiles(files);
+        waitIdle(*w);
+        QCOMPARE(w->initialFolder(TDialogFolder::AddFiles), first);
+
+        services.fileToChoose = lists + u"/saved.lst"_s;
+        w->action(u"actSaveFileList"_s)->trigger();
+        QVERIFY(QFileInfo::exists(services.fileToChoose));
+        QCOMPARE(w->initialFolder(TDialogFolder::SaveList), lists);
+        QCOMPARE(w->initialFolder(TDialogFolder::AddFiles), first);
+        QCOMPARE(w->initialFolder(TDialogFolder::LoadList), first);
+        QCOMPARE(w->appParams().LastDir, first);
+    }
+
+    // The footer's totals fit their columns: the narrow check column widens for a three-digit count.
+    void footerTotalsFitTheirColumns()
+    {
+        auto w = makeWindow();
+        QStringList names;
+        for (int i = 0; i < 1000; ++i)
+            names << u"f%1.mp4"_s.arg(i);
+        w->AddFiles(makeFiles(m_tmp.path() + u"/thousand"_s, names));
+        waitIdle(*w);
+        w->show();
+        const QStringList texts = w->footerTexts();
+        QCOMPARE(texts.value(colActive), u"1 000"_s);
+        const QFontMetrics fm(w->fileListView()->footer()->font());
+        for (int c : {int(colNo), int(colActive)}) {
+            const int room = w->fileListView()->columnWidth(c) - 6;
+            QCOMPARE(fm.elidedText(texts.value(c), Qt::ElideRight, room), texts.value(c));
+        }
+    }
+
+    // The home-page button shows a house and the page's address; a page that no browser opens is named.
+    void homePageButton()
+    {
+        auto w = makeWindow();
+        TAnsweringServices services;
+        w->setServices(&services);
+        auto *home = w->findChild<QToolButton *>(u"btnHomePage"_s);
+        QCOMPARE(home->toolTip(), QString::fromUtf16(WebHomePage));
+        const QImage shown = home->icon().pixmap(16, 16).toImage();
+        QCOMPARE(shown, HomePageIcon().pixmap(16, 16).toImage());
+        QVERIFY(shown != w->style()->standardIcon(QStyle::SP_DirHomeIcon).pixmap(16, 16).toImage());
+        home->click();
+        QCOMPARE(services.opened, QList<QUrl>{QUrl(QString::fromUtf16(WebHomePage))});
+        QVERIFY(services.warnings.isEmpty());
+        services.browser = false;
+        w->action(u"actHelp"_s)->trigger();
+        QCOMPARE(services.warnings.size(), 1);
+        QVERIFY(services.warnings.first().contains(QString::fromUtf16(WebHelpPage)));
+    }
+
+    // The first window fits the screen's free area and is centred on it; a saved placement that no
+    // longer fits is brought back onto the screen.
+    void placementFitsTheScreen_data()
+    {
+        QTest::addColumn<QString>("ini");
+        QTest::addColumn<bool>("centred");
+        QTest::newRow("first start") << QString() << true;
+        QTest::newRow("too big") << u"Left=10\r\nTop=10\r\nWidth=3000\r\nHeight=2000\r\n"_s << false;
+        QTest::newRow("mostly off the left") << u"Left=-700\r\nTop=50\r\nWidth=700\r\nHeight=450\r\n"_s << false;
+        QTest::newRow("below the bottom") << u"Left=20\r\nTop=590\r\nWidth=700\r\nHeight=450\r\n"_s << false;
+    }
+    void placementFitsTheScreen()
+    {
+        QFETCH(QString, ini);
+        QFETCH(bool, centred);
+        const QString appDir = m_tmp.path() + u"/placement-"_s + QString::fromLatin1(QTest::currentDataTag());
+        QDir().mkpath(appDir);
+        if (!ini.isEmpty()) {
+            QFile f(appDir + u"/halvex.ini"_s);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write((u"[MAIN]\r\n"_s + ini).toUtf8());
+        }
+        TFormMainOptions o;
+        o.AppDir = appDir;
+        o.SaveOnClose = false;
+        TFormMain w(o);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QRect area = w.screen()->availableGeometry();
+        QVERIFY2(area.contains(w.frameGeometry()), qPrintable(u"%1,%2 %3x%4"_s.arg(w.frameGeometry().left())
+                                                                  .arg(w.frameGeometry().top())
+                                                                  .arg(w.frameGeometry().width())
+                                                                  .arg(w.frameGeometry().height())));
+        // Centred up to the frame, which is only guessed before the window is first shown.
+        if (centred) {
+            QVERIFY(qAbs(w.frameGeometry().center().x() - area.center().x()) <= 4);
+            QVERIFY(qAbs(w.frameGeometry().center().y() - area.center().y()) <= 20);
+        }
     }
 
     // The keys reach their actions while the list has the focus (the table must not swallow them).
@@ -389,8 +625,12 @@ private Q_SLOTS:
         QVERIFY(view->footer()->isVisible());
         QVERIFY(view->viewport()->geometry().bottom() < view->footer()->geometry().top());
 
-        // Removing checked rows that are all checked empties the list and the footer.
+        // Removing checked rows that are all checked empties the list and the footer, once confirmed.
+        TAnsweringServices services;
+        services.answer = true;
+        w->setServices(&services);
         w->action(u"actRemoveChecked"_s)->trigger();
+        QCOMPARE(services.questions.size(), 1);
         QCOMPARE(m->rowCount(), 0);
         QVERIFY(w->footerTexts().join(QString()).isEmpty());
         QCOMPARE(w->windowTitle(), AppCaption());
@@ -947,8 +1187,7 @@ private Q_SLOTS:
         w->AddFiles({m_clip, second});
         waitIdle(*w);
         w->fileListModel()->setChecked({1}, false);
-        w->resize(998, 712);
-        w->show();
+        w->show(); // at its first size: 998 x 712 where the screen has room, else what fits
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         w->fileListView()->selectRow(0);
         QTest::qWait(600);

@@ -98,6 +98,20 @@ const MediaInfoFunctions *loadLibrary(const QString &path)
 }
 } // namespace
 
+QString GetMediaInfoVersion(const QString &libraryPath)
+{
+    if (libraryPath.isEmpty() || !QFileInfo(libraryPath).isFile())
+        return {};
+    const MediaInfoFunctions *f = loadLibrary(QFileInfo(libraryPath).absoluteFilePath());
+    if (!f)
+        return {};
+    QString version = fromWide(f->Option(nullptr, L"Info_Version", L"")).trimmed();
+    const qsizetype v = version.lastIndexOf(u" - v"_s);
+    if (v >= 0)
+        version = version.mid(v + 4);
+    return version;
+}
+
 MediaInfoHandle::MediaInfoHandle(const QString &libraryPath)
 {
     if (libraryPath.isEmpty() || !QFileInfo(libraryPath).isFile())

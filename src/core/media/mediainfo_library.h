@@ -10,6 +10,9 @@ struct MediaInfoFunctions;
 
 // One opened media file. Every value is copied out at once: the library reuses its buffer per call.
 // A handle belongs to one thread at a time; handles in different threads are independent.
+// The library's own version ("23.04" from "MediaInfoLib - v23.04"); empty when it cannot be loaded.
+QString GetMediaInfoVersion(const QString &libraryPath);
+
 class MediaInfoHandle
 {
 public:

@@ -51,6 +51,7 @@ TAppWindows::TAppWindows(const TFormMainOptions &options)
     w.registerSecondaryWindow(m_checkUpdate, false);
 
     QObject::connect(&w, &TFormMain::aboutRequested, m_about, [this] {
+        m_about->ShowToolVersions(m_main->appParams());
         m_about->show();
         m_about->raise();
     });
@@ -91,20 +92,20 @@ TAppWindows::TAppWindows(const TFormMainOptions &options)
             m_cmdLine->hide();
             return;
         }
-        showCmdLine();
+        showCmdLine(m_main->selectedRow());
     });
     QObject::connect(&w, &TFormMain::selectedRowSettled, &w, [this](int row) { refreshSelected(row); });
 }
 
 TAppWindows::~TAppWindows() = default;
 
-void TAppWindows::showCmdLine()
+void TAppWindows::showCmdLine(int row)
 {
     TCmdLineRequest request;
     request.Settings = m_main->conversionSettings();
     request.AudioTrackNo = m_main->audioTrackIndex();
     request.ResolutionPresets = m_main->resolutionPresets();
-    request.InputFile = m_main->GetNgFullFileName(m_main->selectedRow());
+    request.InputFile = m_main->GetNgFullFileName(row); // empty for no row: the placeholders
     m_cmdLine->ShowCommandLine(request);
     m_cmdLine->show();
     m_cmdLine->raise();
@@ -112,10 +113,10 @@ void TAppWindows::showCmdLine()
 
 void TAppWindows::refreshSelected(int row)
 {
+    if (m_cmdLine->isVisible())
+        showCmdLine(row);
     if (!m_main->IsValidRowIndex(row))
         return;
-    if (m_cmdLine->isVisible())
-        showCmdLine();
     if (m_fileInfo->isVisible())
         m_fileInfo->ShowFile(m_main->GetNgFullFileName(row));
 }

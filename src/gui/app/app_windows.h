@@ -22,7 +22,7 @@ public:
     TFormMain &main() { return *m_main; }
 
 private:
-    void showCmdLine();
+    void showCmdLine(int row); // -1: no file selected
     void refreshSelected(int row);
 
     std::unique_ptr<TFormMain> m_main;

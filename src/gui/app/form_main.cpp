@@ -6,9 +6,11 @@
 #include "core/media/file_analysis.h"
 #include "core/settings/param_builders.h"
 #include "gui/app/app_icon.h"
+#include "gui/conversion/ui_services.h"
 #include "gui/media/file_list_view.h"
 #include "gui/media/file_sources.h"
 #include "gui/settings/settings_panel.h"
+#include "gui/windows/window_support.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,6 +43,10 @@ using namespace Qt::StringLiterals;
 namespace {
 // Hints stay up this long, long enough to read the longer ones.
 constexpr int kHintDuration = 6000;
+// The first size of the window, when the screen has room for it.
+constexpr QSize kFirstSize(998, 712);
+// Before a window is shown its frame is not known: room for a title bar and a thin border.
+constexpr QMargins kFrameEstimate(4, 30, 4, 4);
 
 void setHintDuration(QWidget *window)
 {
@@ -59,6 +65,7 @@ TFormMain::TFormMain(const TFormMainOptions &options, QWidget *parent)
     : QMainWindow(parent)
 {
     setObjectName(u"FormMain"_s);
+    m_services = &TUiServices::standard();
     m_saveOnClose = options.SaveOnClose;
     m_analyser = [](const QString &file, TFileAnalysis mode, TVideoFileInfo &vfi, TAppParams &p) {
         return AnalyzeFile(file, mode, vfi, p);
@@ -121,7 +128,7 @@ void TFormMain::createActions()
     on(makeAction(u"actCheckUpdate", QKeySequence(u"Ctrl+Shift+U"_s)), [this] { Q_EMIT checkUpdateRequested(); });
     on(makeAction(u"actAbout", QKeySequence(u"Ctrl+Shift+F1"_s)), [this] { Q_EMIT aboutRequested(); });
 
-    auto open = [](const char16_t *url) { QDesktopServices::openUrl(QUrl(QString::fromUtf16(url))); };
+    auto open = [this](const char16_t *url) { OpenWebPage(this, QUrl(QString::fromUtf16(url)), *m_services); };
     on(makeAction(u"actHelp", QKeySequence(Qt::Key_F1)), [open] { open(WebHelpPage); });
     on(makeAction(u"actGoToHomePage"), [open] { open(WebHomePage); });
     on(makeAction(u"actGoToDonation"), [open] { open(WebDonationPage); });
@@ -334,8 +341,10 @@ void TFormMain::createToolBar()
     button(u"btnFileInfo", u"actShowHideFileInfo", QStyle::SP_FileDialogInfoView);
     button(u"btnOptions", u"actShowOptions", QStyle::SP_FileDialogDetailedView);
     tbMain->addSeparator();
+    actions.value(u"actGoToHomePage"_s)->setIcon(HomePageIcon());
     QToolButton *home = button(u"btnHomePage", u"actGoToHomePage", QStyle::SP_DirHomeIcon);
     home->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    home->setToolTip(QString::fromUtf16(WebHomePage));
     tbMain->addSeparator();
     QToolButton *top = button(u"btnStayOnTop", u"actStayOnTop", QStyle::SP_TitleBarShadeButton);
     top->setToolButtonStyle(Qt::ToolButtonIconOnly);
@@ -361,7 +370,7 @@ void TFormMain::createTray()
 void TFormMain::formCreate(const TFormMainOptions &options)
 {
     setMinimumSize(650, 400);
-    resize(998, 712);
+    resize(kFirstSize);
     m_stayOnTop = false;
 
     const QString appDir = options.AppDir.isEmpty() ? QCoreApplication::applicationDirPath() : options.AppDir;
@@ -389,6 +398,7 @@ void TFormMain::formCreate(const TFormMainOptions &options)
     if (options.LoadSettings && QFileInfo::exists(m_params.LastProfileFile))
         LoadProfile(m_params.LastProfileFile, m_settings, m_strings, m_defaultVideoCodec);
     setAcceptDrops(true);
+    bool placed = false;
     if (options.LoadSettings) {
         TMainSettings ms = mainSettings();
         const QSize screen =
@@ -396,19 +406,21 @@ void TFormMain::formCreate(const TFormMainOptions &options)
         LoadSettingsFromIni(ms, m_params, m_strings, screen);
         LoadBatchSettings(m_params);
         applyMainSettings(ms);
+        // A file without a placement (the first start) gets the first size, centred.
+        if (IniFile(m_params.IniName).valueExists(u"MAIN"_s, u"Width"_s)) {
+            placeWindow(&ms.Window);
+            placed = true;
+        }
         if (!m_params.LastDir.isEmpty() && QFileInfo(m_params.LastDir).isDir())
             UpdateInitialFolders(m_params.LastDir);
     }
+    if (!placed)
+        placeWindow(nullptr);
     SetLang();
     settingsToControls();
     InitControls();
     GetProfiles();
-    // Every file, not only the first: "Open with" from a file manager passes all the chosen files.
-    for (const QString &argument : options.Arguments) {
-        const QFileInfo file(argument);
-        if (file.isFile())
-            AddToList(file.absoluteFilePath(), true);
-    }
+    addArguments(options.Arguments);
     CalcFooter();
     setHintDuration(this);
     askEncoders();
@@ -431,6 +443,44 @@ void TFormMain::askEncoders()
             panel->setEncoders(encoders);
     });
     watcher->setFuture(QtConcurrent::run([ffmpeg] { return FFmpegEncoders(ffmpeg); }));
+}
+
+void TFormMain::placeWindow(const TWindowPlacement *saved)
+{
+    const QList<QRect> areas = AvailableScreenAreas();
+    const QMargins frame =
+        isVisible()
+            ? QMargins(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                       frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom())
+            : kFrameEstimate;
+    QRect outer;
+    if (saved) {
+        outer = QRect(saved->Left, saved->Top, saved->Width, saved->Height).marginsAdded(frame);
+    } else {
+        const QRect area = areas.value(0, QRect(0, 0, 1920, 1080));
+        outer = QRect(QPoint(), kFirstSize.grownBy(frame).boundedTo(area.size()));
+        outer.moveCenter(area.center());
+    }
+    setGeometry(FitOnScreen(outer, areas).marginsRemoved(frame));
+}
+
+// A file manager's "Open with" passes every chosen item: files and folders are added in their order
+// (a list file among them is refused by the extension test, as when it is named alone).
+void TFormMain::addArguments(const QStringList &arguments)
+{
+    for (const QString &argument : arguments) {
+        const QFileInfo info(argument);
+        if (info.isDir())
+            AddFolder(info.absoluteFilePath());
+        else if (info.isFile())
+            AddFiles({info.absoluteFilePath()});
+    }
+    InitControls(); // the rows added so far enable their actions at once
+}
+
+void TFormMain::setServices(TUiServices *services)
+{
+    m_services = services ? services : &TUiServices::standard();
 }
 
 void TFormMain::closeEvent(QCloseEvent *event)

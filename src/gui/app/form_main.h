@@ -46,11 +46,16 @@ class TMpgPagePanel;
 class TMp4PagePanel;
 class TAudioPanel;
 class TAdvancedPanel;
+class TUiServices;
+
+// The file dialogs that start in the folder last used for adding files; each keeps its own folder
+// afterwards, so that saving a list elsewhere does not move where files are added from.
+enum class TDialogFolder { AddFiles, AddFolder, LoadList, SaveList, SaveBat };
 
 // Everything the main window takes from outside at start-up.
 struct TFormMainOptions {
     QString AppDir;           // the executable's folder; empty: the running program's folder
-    QStringList Arguments;    // the command line without the program: files to add
+    QStringList Arguments;    // the command line without the program: files and folders to add, in order
     bool LoadSettings = true; // read the settings file and the last-session profile
     bool SaveOnClose = true;  // write them when the window closes
 };
@@ -114,8 +119,14 @@ public:
     void RenumNg();
     void CalcFooter();
     QStringList footerTexts() const;
+    // Every file dialog starts in `dir`; the add-files dialog's folder is the settings file's LastDir.
     void UpdateInitialFolders(const QString &dir);
-    QString initialFolder() const { return m_initialFolder; }
+    QString initialFolder(TDialogFolder dialog) const { return m_initialFolders.value(int(dialog)); }
+    void setInitialFolder(TDialogFolder dialog, const QString &dir);
+    // Removes the given rows; removing every row of the list asks first. False when nothing was removed.
+    bool removeRows(const QList<int> &rows);
+    // Message boxes and questions of this window.
+    void setServices(TUiServices *services);
     // True while files wait to be added or analysed.
     bool isAddingFiles() const;
     // The analysis of added files, run in worker threads with a copy of the parameters.
@@ -202,6 +213,9 @@ private:
     void onSelectionTimer();
     void UpdateCbAudioTrackNo(int row);
     void setWindowCaption(const QString &caption);
+    // The saved placement, or the first size centred, brought onto a screen's available area.
+    void placeWindow(const TWindowPlacement *saved);
+    void addArguments(const QStringList &arguments);
     void setStayOnTop(bool on);
     // Which encoders the installed ffmpeg offers, asked once per tool path; the panels disable the rest.
     void askEncoders();
@@ -232,7 +246,8 @@ private:
     bool m_closeAfterConversion = false;
     std::function<TProgressSettings()> m_progressSettings;
     bool m_refreshPending = false;
-    QString m_initialFolder;
+    QList<QString> m_initialFolders = QList<QString>(int(TDialogFolder::SaveBat) + 1);
+    TUiServices *m_services = nullptr;
     QString m_addFilesFilter;
     int m_lastSelectedRow = -1;
     QTimer m_selectionTimer;

@@ -2,6 +2,8 @@
 #include "gui/app/form_main.h"
 #include "gui/settings/advanced_panel.h"
 
+#include "gui/conversion/fixed_texts.h"
+#include "gui/conversion/ui_services.h"
 #include "gui/media/file_list_view.h"
 #include "gui/media/file_sources.h"
 
@@ -81,27 +83,44 @@ void TFormMain::createFileList()
     auto &acts = actions;
     auto act = [&acts](const char16_t *n) { return acts.value(QString::fromUtf16(n)); };
     connect(act(u"actAddFiles"), &QAction::triggered, this, [this] {
-        const QStringList files = QFileDialog::getOpenFileNames(this, QString(), m_initialFolder, m_addFilesFilter);
+        // All supported files first: the MP4 filter alone hides most of what the program reads.
+        const QStringList filters = m_addFilesFilter.split(u";;"_s);
+        QString selected = filters.value(1, filters.value(0));
+        const QStringList files = QFileDialog::getOpenFileNames(this, QString(), initialFolder(TDialogFolder::AddFiles),
+                                                                m_addFilesFilter, &selected);
         if (files.isEmpty())
             return;
         UpdateInitialFolders(QFileInfo(files.first()).absolutePath());
         AddFiles(files);
     });
     connect(act(u"actAddFolder"), &QAction::triggered, this, [this] {
-        const QString dir = QFileDialog::getExistingDirectory(this, QString(), m_initialFolder);
+        const QString dir = QFileDialog::getExistingDirectory(this, QString(), initialFolder(TDialogFolder::AddFolder));
         if (dir.isEmpty())
             return;
         UpdateInitialFolders(dir);
         AddFolder(dir);
     });
     connect(act(u"actRemoveChecked"), &QAction::triggered, this, [this] {
-        m_model->removeChecked();
-        InitControls();
+        QList<int> checked;
+        for (int r = 0; r < m_model->rowCount(); ++r)
+            if (m_model->row(r).Checked)
+                checked << r;
+        removeRows(checked); // the specified action: the checked rows, not the selected ones
     });
     connect(act(u"actClearFileList"), &QAction::triggered, this, [this] {
-        m_model->clear();
-        InitControls();
+        QList<int> all;
+        for (int r = 0; r < m_model->rowCount(); ++r)
+            all << r;
+        removeRows(all);
     });
+    // Delete in the list removes the selected rows (not the checked ones, which are usually all).
+    QAction *removeSelected = new QAction(m_view);
+    removeSelected->setObjectName(u"actRemoveSelected"_s);
+    removeSelected->setShortcut(QKeySequence::Delete);
+    removeSelected->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    m_view->addAction(removeSelected);
+    actions.insert(removeSelected->objectName(), removeSelected);
+    connect(removeSelected, &QAction::triggered, this, [this] { removeRows(m_view->selectedRowIndexes()); });
     connect(act(u"actCheckAll"), &QAction::triggered, this, [this] { m_model->setAllChecked(true); });
     connect(act(u"actUncheckAll"), &QAction::triggered, this, [this] { m_model->setAllChecked(false); });
     connect(act(u"actInvertSelection"), &QAction::triggered, this, [this] { m_model->invertChecked(); });
@@ -110,23 +129,22 @@ void TFormMain::createFileList()
     connect(act(u"actUncheckSelected"), &QAction::triggered, this,
             [this] { m_model->setChecked(m_view->selectedRowIndexes(), false); });
     connect(act(u"actLoadFileList"), &QAction::triggered, this, [this] {
-        const QString file = QFileDialog::getOpenFileName(
-            this, QString(), m_initialFolder, DialogFilter(m_strings.Main.dlgOpenFileList_Filter, u"lst"_s));
+        const QString file =
+            QFileDialog::getOpenFileName(this, QString(), initialFolder(TDialogFolder::LoadList),
+                                         DialogFilter(m_strings.Main.dlgOpenFileList_Filter, u"lst"_s));
         if (file.isEmpty())
             return;
         UpdateInitialFolders(QFileInfo(file).absolutePath());
         LoadFileList(file);
     });
     connect(act(u"actSaveFileList"), &QAction::triggered, this, [this] {
-        QFileDialog dlg(this, QString(), m_initialFolder,
-                        DialogFilter(m_strings.Main.dlgSaveFileList_Filter, u"lst"_s));
-        dlg.setAcceptMode(QFileDialog::AcceptSave);
-        dlg.setDefaultSuffix(u"lst"_s);
-        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        const QString file = m_services->saveFileName(this, initialFolder(TDialogFolder::SaveList), QString(),
+                                                      DialogFilter(m_strings.Main.dlgSaveFileList_Filter, u"lst"_s));
+        if (file.isEmpty())
             return;
-        const QString file = dlg.selectedFiles().first();
+        setInitialFolder(TDialogFolder::SaveList, QFileInfo(file).absolutePath());
         if (!SaveFileList(file))
-            QMessageBox::warning(this, u"Halvex"_s, FormatLangStr(u"Unable to write to %s"_s, file));
+            m_services->warning(this, FormatLangStr(u"Unable to write to %s"_s, file));
     });
     connect(act(u"actExploreDirectory"), &QAction::triggered, this, [this] {
         const int row = selectedRow();
@@ -151,6 +169,20 @@ void TFormMain::createFileList()
                 m_lastSelectedRow = current.isValid() ? current.row() : -1;
                 m_selectionTimer.start();
             });
+    // A selection that is cleared, or rows that go away under it, settle too: the windows that follow
+    // the selected file then show that none is selected.
+    auto followSelection = [this](bool rowsRemoved) {
+        const int row = selectedRow();
+        const int shown = IsValidRowIndex(row) && m_view->selectionModel()->isRowSelected(row, {}) ? row : -1;
+        if (shown != m_lastSelectedRow || (rowsRemoved && shown != -1)) {
+            m_lastSelectedRow = shown;
+            m_selectionTimer.start();
+        }
+    };
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [followSelection] { followSelection(false); });
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, [followSelection] { followSelection(true); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [followSelection] { followSelection(true); });
     connect(m_view, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
         if (index.column() != colIcon || !m_params.OpenFileAfterIconClick)
             return;
@@ -269,8 +301,28 @@ QStringList TFormMain::footerTexts() const
 
 void TFormMain::UpdateInitialFolders(const QString &dir)
 {
-    m_initialFolder = dir;
+    for (QString &folder : m_initialFolders)
+        folder = dir;
     m_params.LastDir = dir;
+}
+
+void TFormMain::setInitialFolder(TDialogFolder dialog, const QString &dir)
+{
+    m_initialFolders[int(dialog)] = dir;
+    if (dialog == TDialogFolder::AddFiles)
+        m_params.LastDir = dir;
+}
+
+bool TFormMain::removeRows(const QList<int> &rows)
+{
+    if (rows.isEmpty())
+        return false;
+    const int count = m_model->rowCount();
+    if (rows.size() >= count && !m_services->question(this, FixedTexts::RemoveAllFilesQuestion(count)))
+        return false;
+    m_model->removeRowList(rows);
+    InitControls();
+    return true;
 }
 
 bool TFormMain::IsFileOnList(const QString &fName) const
@@ -342,7 +394,6 @@ void TFormMain::afterRowsAdded(const QList<quint64> &ids, const QStringList &pat
             QTimer::singleShot(0, this, &TFormMain::startAnalysis);
         }
     }
-    m_initialFolder = QFileInfo(paths.last()).absolutePath();
     scheduleRefresh();
 }
 
@@ -468,9 +519,8 @@ void TFormMain::LoadFileList(const QString &lstFile)
     bool ok = false;
     const QStringList paths = ReadListFile(lstFile, &ok);
     if (!ok) {
-        QMessageBox::warning(this, u"Halvex"_s,
-                             QFile(lstFile).exists() ? u"Cannot read %1"_s.arg(lstFile)
-                                                     : u"File not found: %1"_s.arg(lstFile));
+        m_services->warning(this, QFile(lstFile).exists() ? u"Cannot read %1"_s.arg(lstFile)
+                                                          : u"File not found: %1"_s.arg(lstFile));
         return;
     }
     AddFiles(paths);

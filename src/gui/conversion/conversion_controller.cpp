@@ -198,10 +198,11 @@ bool TConversionController::saveScript(TScriptMode mode, const QString &fileName
 
 void TConversionController::actSaveBATExecute()
 {
-    QString name = m_services->saveFileName(&m_main, m_main.initialFolder(), QString(),
+    QString name = m_services->saveFileName(&m_main, m_main.initialFolder(TDialogFolder::SaveBat), QString(),
                                             DialogFilter(m_main.strings().Main.dlgSaveBAT_Filter, u"bat"_s));
     if (name.isEmpty())
         return;
+    m_main.setInitialFolder(TDialogFolder::SaveBat, QFileInfo(name).absolutePath());
     if (QFileInfo(name).suffix().isEmpty())
         name += u".bat"_s;
     saveScript(TScriptMode::smBat, name);
@@ -209,10 +210,11 @@ void TConversionController::actSaveBATExecute()
 
 void TConversionController::actSaveShellScriptExecute()
 {
-    QString name =
-        m_services->saveFileName(&m_main, m_main.initialFolder(), QString(), FixedTexts::ShellScriptsFilter());
+    QString name = m_services->saveFileName(&m_main, m_main.initialFolder(TDialogFolder::SaveBat), QString(),
+                                            FixedTexts::ShellScriptsFilter());
     if (name.isEmpty())
         return;
+    m_main.setInitialFolder(TDialogFolder::SaveBat, QFileInfo(name).absolutePath());
     if (QFileInfo(name).suffix().isEmpty())
         name += u".sh"_s;
     saveScript(TScriptMode::smShell, name);
@@ -294,19 +296,28 @@ void TConversionController::SetLang()
     m_errors->SetLang();
 }
 
+QWidget *TConversionController::messageOwner() const
+{
+    // The progress window stays on top of the main window while it is shown: a box owned by the main
+    // window could open behind it, and the program would look frozen.
+    if (m_progress->isVisible())
+        return m_progress;
+    return &m_main;
+}
+
 void TConversionController::ShowWarning(const QString &text)
 {
-    m_services->warning(&m_main, text);
+    m_services->warning(messageOwner(), text);
 }
 
 void TConversionController::ShowError(const QString &text)
 {
-    m_services->error(&m_main, text);
+    m_services->error(messageOwner(), text);
 }
 
 bool TConversionController::AskDeletePartialFile(const QString &question)
 {
-    return m_services->question(&m_main, question);
+    return m_services->question(messageOwner(), question);
 }
 
 void TConversionController::AfterConversion(TAfterConversion choice)

@@ -13,6 +13,7 @@
 #include <memory>
 
 class QAction;
+class QWidget;
 class TFormErrors;
 class TFormMain;
 class TFinishedNoticeHost;
@@ -73,6 +74,8 @@ private:
     void onFinished(const TBatchResult &result);
     void hideProgressAfterConversion();
     void addShellScriptAction();
+    // The window that the batch's messages and questions open above.
+    QWidget *messageOwner() const;
 
     TFormMain &m_main;
     TUiServices *m_services;

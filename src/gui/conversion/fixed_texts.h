@@ -51,4 +51,16 @@ inline QString BatchProgress()
     return QStringLiteral("Batch:");
 }
 
+// Asked before a removal would empty the list.
+inline QString RemoveAllFilesQuestion(int count)
+{
+    return QStringLiteral("Remove all %1 files from the list?").arg(count);
+}
+
+// Shown when no web browser could be started; the address can be copied from the box.
+inline QString NoWebBrowser(const QString &address)
+{
+    return QStringLiteral("No web browser could be started to open this page:\n\n%1").arg(address);
+}
+
 } // namespace FixedTexts

@@ -631,30 +631,43 @@ void TFileListModel::invertChecked()
 
 void TFileListModel::removeChecked()
 {
-    if (m_checkedCount == 0)
+    QList<int> checked;
+    for (int r = 0; r < m_rows.size(); ++r)
+        if (m_rows[r].Checked)
+            checked << r;
+    removeRowList(checked);
+}
+
+void TFileListModel::removeRowList(QList<int> rows)
+{
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    rows.removeIf([this](int r) { return !isValidRowIndex(r); });
+    if (rows.isEmpty())
         return;
-    if (m_checkedCount == m_rows.size()) {
+    if (rows.size() == m_rows.size()) {
         clear();
         return;
     }
-    // Runs of checked rows from the last to the first, so that each removal is one model change.
-    int r = int(m_rows.size()) - 1;
-    while (r >= 0) {
-        if (!m_rows[r].Checked) {
-            --r;
-            continue;
-        }
-        int first = r;
-        while (first > 0 && m_rows[first - 1].Checked)
+    // Runs of neighbouring rows from the last to the first, so that each removal is one model change.
+    qsizetype i = rows.size() - 1;
+    while (i >= 0) {
+        const int last = rows[i];
+        int first = last;
+        while (i > 0 && rows[i - 1] == first - 1) {
+            --i;
             --first;
-        beginRemoveRows({}, first, r);
-        for (int i = first; i <= r; ++i)
-            m_paths.remove(pathKey(fullFileName(i)));
-        m_rows.remove(first, r - first + 1);
+        }
+        --i;
+        beginRemoveRows({}, first, last);
+        for (int r = first; r <= last; ++r) {
+            m_paths.remove(pathKey(fullFileName(r)));
+            if (m_rows[r].Checked)
+                --m_checkedCount;
+        }
+        m_rows.remove(first, last - first + 1);
         endRemoveRows();
-        r = first - 1;
     }
-    m_checkedCount = 0;
     rebuildIndex();
     renumber();
     Q_EMIT checkedChanged();

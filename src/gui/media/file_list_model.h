@@ -143,6 +143,7 @@ public:
     void setAllChecked(bool checked);
     void invertChecked();
     void removeChecked();
+    void removeRowList(QList<int> rows); // by row index, in any order
     void clear();
     void renumber();
     void moveRowsTo(QList<int> rowsToMove, int destination);

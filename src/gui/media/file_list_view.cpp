@@ -20,6 +20,11 @@ TFileListFooter::TFileListFooter(QHeaderView *header, QWidget *parent)
 {
     setObjectName(u"ngFooter"_s);
     connect(header, &QHeaderView::sectionResized, this, qOverload<>(&QWidget::update));
+    // A column shown again fits its total too.
+    connect(header, &QHeaderView::sectionResized, this, [this](int, int oldSize, int) {
+        if (oldSize == 0)
+            fitColumns();
+    });
     connect(header, &QHeaderView::sectionMoved, this, qOverload<>(&QWidget::update));
     connect(header, &QHeaderView::geometriesChanged, this, qOverload<>(&QWidget::update));
 }
@@ -29,7 +34,22 @@ void TFileListFooter::setTexts(const QStringList &texts)
     if (texts == m_texts)
         return;
     m_texts = texts;
+    fitColumns();
     update();
+}
+
+void TFileListFooter::fitColumns()
+{
+    // A total wider than its column (a three-digit checked count under the narrow check column)
+    // widens the column rather than turning into an ellipsis. Columns never shrink here.
+    for (int logical = 0; logical < m_texts.size() && logical < m_header->count(); ++logical) {
+        if (m_texts.at(logical).isEmpty())
+            continue;
+        const int needed = fontMetrics().horizontalAdvance(m_texts.at(logical)) + 2 * kCellPadding + 2;
+        if (m_header->isSectionHidden(logical) || m_header->sectionSize(logical) >= needed)
+            continue;
+        m_header->resizeSection(logical, needed);
+    }
 }
 
 QSize TFileListFooter::sizeHint() const
@@ -49,7 +69,7 @@ void TFileListFooter::paintEvent(QPaintEvent *)
         if (m_texts.at(logical).isEmpty() || m_header->isSectionHidden(logical))
             continue;
         const int x = m_header->sectionViewportPosition(logical) + offset;
-        const QRect cell(x + 3, 0, m_header->sectionSize(logical) - 6, height());
+        const QRect cell(x + kCellPadding, 0, m_header->sectionSize(logical) - 2 * kCellPadding, height());
         p.drawText(cell, Qt::AlignCenter | Qt::TextSingleLine,
                    p.fontMetrics().elidedText(m_texts.at(logical), Qt::ElideRight, cell.width()));
     }

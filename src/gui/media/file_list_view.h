@@ -27,6 +27,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void fitColumns();
+    static constexpr int kCellPadding = 3;
+
     QHeaderView *m_header;
     QStringList m_texts;
 };

@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QUrl>
@@ -136,6 +137,45 @@ private:
     QString m_target;
 };
 
+// A value that does not fit its place ends in an ellipsis and shows the whole value as its hint.
+class TValueLabel final : public QLabel
+{
+public:
+    explicit TValueLabel(QWidget *parent)
+        : QLabel(parent)
+    {
+        setTextInteractionFlags(Qt::TextSelectableByMouse);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    void setValue(const QString &value)
+    {
+        setText(value);
+        updateHint();
+    }
+    bool isElided() const { return fontMetrics().horizontalAdvance(text()) > contentsRect().width(); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        updateHint();
+    }
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (!isElided()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter p(this);
+        const QRect r = contentsRect();
+        style()->drawItemText(&p, r, int(alignment()) | Qt::TextSingleLine, palette(), isEnabled(),
+                              fontMetrics().elidedText(text(), Qt::ElideRight, r.width()), foregroundRole());
+    }
+
+private:
+    void updateHint() { setToolTip(isElided() ? text() : QString()); }
+};
+
 namespace {
 
 // The details column: video and audio lines on a gradient of their panel's colour.
@@ -237,10 +277,8 @@ QGroupBox *TFormFileInfo::createPanel(const QString &name, const QList<QString> 
         const QString &id = ids.at(i);
         auto *caption = new QLabel(box);
         caption->setObjectName(id);
-        auto *value = new QLabel(box);
+        auto *value = new TValueLabel(box);
         value->setObjectName(id + u"Value"_s);
-        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         m_captions.insert(id, caption);
         m_values.insert(id, value);
         const int r = row + i % perColumn;
@@ -396,15 +434,15 @@ void TFormFileInfo::ClearAll()
 {
     lblFileNameLink->setPath({}, {});
     lblDirectoryLink->setPath({}, {});
-    for (QLabel *value : std::as_const(m_values))
-        value->clear();
+    for (TValueLabel *value : std::as_const(m_values))
+        value->setValue({});
     ng->setRowCount(0);
 }
 
 void TFormFileInfo::setValue(const QString &id, const QString &text)
 {
-    if (QLabel *l = m_values.value(id))
-        l->setText(text);
+    if (TValueLabel *l = m_values.value(id))
+        l->setValue(text);
 }
 
 void TFormFileInfo::UpdateList(const TVideoFileInfo &vfi, int AudioStreamNo, int VideoStreamNo)
@@ -478,7 +516,7 @@ void TFormFileInfo::ShowHide(const QString &fileName)
         return;
     raise();
     if (GetFFmpegExe(m_params).isEmpty()) {
-        m_services->warning(parentWidget(), FFmpegNotFoundText(m_strings));
+        m_services->warning(this, FFmpegNotFoundText(m_strings)); // above this window, which stays on top
         return;
     }
     ShowFile(fileName);
@@ -564,13 +602,10 @@ void TFormFileInfo::actSaveExecute()
     if (m_fileName.isEmpty())
         return;
     const QFileInfo fi(m_fileName);
-    QString chosen = m_services->saveFileName(this, fi.absolutePath(), fi.fileName() + u"_info.txt"_s,
-                                              DialogFilter(m_strings.FileInfo.dlgSaveFilter, u"txt"_s));
-    if (chosen.isEmpty())
-        return;
-    if (QFileInfo(chosen).suffix().isEmpty())
-        chosen += u".txt"_s;
-    saveReport(chosen);
+    const QString chosen = m_services->saveFileName(this, fi.absolutePath(), fi.fileName() + u"_info.txt"_s,
+                                                    DialogFilter(m_strings.FileInfo.dlgSaveFilter, u"txt"_s));
+    if (!chosen.isEmpty())
+        saveReport(chosen);
 }
 
 void TFormFileInfo::showEvent(QShowEvent *event)

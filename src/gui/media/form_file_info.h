@@ -18,6 +18,7 @@ class QLabel;
 class QPushButton;
 class QTableWidget;
 class TPathLinkLabel;
+class TValueLabel;
 class TUiServices;
 
 class TFormFileInfo final : public QWidget
@@ -80,8 +81,8 @@ private:
 
     TPathLinkLabel *lblFileNameLink = nullptr;
     TPathLinkLabel *lblDirectoryLink = nullptr;
-    QHash<QString, QLabel *> m_captions; // caption labels by string ID
-    QHash<QString, QLabel *> m_values;   // value labels by the caption's string ID
+    QHash<QString, QLabel *> m_captions;    // caption labels by string ID
+    QHash<QString, TValueLabel *> m_values; // value labels by the caption's string ID
     QGroupBox *gbGeneralInfo = nullptr, *gbVideoStream = nullptr, *gbAudioStream = nullptr, *gbDataStreams = nullptr;
     QComboBox *cbVideoStreamNo = nullptr, *cbAudioStreamNo = nullptr;
     QTableWidget *ng = nullptr;

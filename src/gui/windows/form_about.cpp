@@ -1,12 +1,15 @@
 #include "gui/windows/form_about.h"
 
 #include "core/app/app_params.h"
+#include "core/app/tools_info.h"
 #include "core/app/update_check.h"
 #include "core/localization/app_strings.h"
+#include "core/media/mediainfo_library.h"
+#include "gui/conversion/gui_helpers.h"
+#include "gui/conversion/ui_services.h"
 #include "gui/windows/window_support.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -44,7 +47,13 @@ const QString httText = uR"(<table width="100%" cellspacing="0" cellpadding="12"
 </td></tr>
 </table>)"_s;
 
-QString FillAboutText(const QString &tmpl, const QString &donation)
+QString ToolNotFoundText()
+{
+    return u"(not found)"_s;
+}
+
+QString FillAboutText(const QString &tmpl, const QString &donation, const QString &ffmpegVersion,
+                      const QString &mediaInfoVersion)
 {
     const QString width = SharedToolBits();
     const QList<QPair<QString, QString>> values = {
@@ -53,8 +62,8 @@ QString FillAboutText(const QString &tmpl, const QString &donation)
         {u"%APP_DATE%"_s, u"2021.01.22"_s},
         {u"%APP_LICENSE%"_s, u"Freeware"_s},
         {u"%APP_AUTHOR%"_s, u"Norvane"_s},
-        {u"%FFMPEG_VERSION%"_s, QString::fromUtf16(SharedFFmpegVersion)},
-        {u"%MEDIAINFO_VERSION%"_s, u"MediaInfo "_s + QString::fromUtf16(SharedMediaInfoVersion)},
+        {u"%FFMPEG_VERSION%"_s, ffmpegVersion.toHtmlEscaped()},
+        {u"%MEDIAINFO_VERSION%"_s, u"MediaInfo "_s + mediaInfoVersion.toHtmlEscaped()},
         {u"%DONATION_URL%"_s, QString::fromUtf16(AboutDonationPage)},
         {u"%DONATION%"_s, donation.toHtmlEscaped()},
     };
@@ -86,7 +95,7 @@ TFormAbout::TFormAbout(const TAppStrings &strings, QWidget *parent)
     htt->setPalette(pal);
     htt->document()->setDefaultStyleSheet(u"a { color: #015CB8; text-decoration: none; }"_s);
     connect(htt, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) {
-        QDesktopServices::openUrl(url);
+        OpenWebPage(this, url);
         Q_EMIT linkOpened(url);
     });
     connect(htt, &QTextBrowser::highlighted, this, [this](const QUrl &url) { styleLinks(url); });
@@ -107,9 +116,37 @@ TFormAbout::TFormAbout(const TAppStrings &strings, QWidget *parent)
 void TFormAbout::SetLang(const TAppStrings &strings)
 {
     setWindowTitle(strings.About.Caption);
-    m_html = FillAboutText(httText, strings.About.Donation);
+    m_donation = strings.About.Donation;
+    fill();
+}
+
+void TFormAbout::fill()
+{
+    m_html = FillAboutText(httText, m_donation, m_ffmpegVersion, m_mediaInfoVersion);
     htt->setHtml(m_html);
     styleLinks({});
+}
+
+void TFormAbout::ShowToolVersions(const TAppParams &params)
+{
+    const quint64 request = ++m_versionRequest;
+    RunInWorker(
+        this,
+        [p = params]() mutable {
+            // "5.1.4-0+deb12u1 Copyright (c) ..." gives its first word.
+            const QString ffmpeg = GetFFmpegVersionLine(GetFFmpegExe(p)).section(u' ', 0, 0);
+            const QString mediaInfo = GetMediaInfoVersion(GetMediaInfoDll(p));
+            return QStringList{ffmpeg.isEmpty() ? ToolNotFoundText() : ffmpeg,
+                               mediaInfo.isEmpty() ? ToolNotFoundText() : mediaInfo};
+        },
+        [this, request](const QStringList &versions) {
+            if (request != m_versionRequest)
+                return;
+            m_ffmpegVersion = versions.at(0);
+            m_mediaInfoVersion = versions.at(1);
+            fill();
+            Q_EMIT toolVersionsShown();
+        });
 }
 
 void TFormAbout::setCloseShortcut(const QKeySequence &shortcut)

@@ -2,16 +2,17 @@
 
 #include "core/app/app_params.h"
 #include "core/localization/app_strings.h"
+#include "gui/conversion/ui_services.h"
 #include "gui/windows/window_support.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -162,6 +163,11 @@ void TFormCheckUpdate::actCheckNowExecute()
 void TFormCheckUpdate::onDownloaded(const QString &text)
 {
     const TCheckUpdateModuleStrings &s = m_strings->CheckUpdate;
+    // What the server sent goes below the waiting message before it is judged.
+    if (!text.isEmpty()) {
+        static const QRegularExpression lineBreak(u"\r\n|\r|\n"_s);
+        setStatusText(FormatLangStr(s.CheckingUpdates) + u'\n' + text.split(lineBreak).join(u'\n'));
+    }
     const TUpdateCheckOutcome out = EvaluateVersionFile(text);
     switch (out.Result) {
     case TUpdateCheckResult::ConnectionFailed:
@@ -191,7 +197,7 @@ void TFormCheckUpdate::onDownloaded(const QString &text)
 
 void TFormCheckUpdate::actGoToDownloadPageExecute()
 {
-    QDesktopServices::openUrl(DownloadPageUrl(m_versionFileUrl));
+    OpenWebPage(this, DownloadPageUrl(m_versionFileUrl));
 }
 
 void TFormCheckUpdate::setStatusText(const QString &text)

@@ -6,6 +6,9 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIcon>
+#include <QList>
+#include <QRect>
 
 class QAction;
 class QDialog;
@@ -25,3 +28,15 @@ inline QColor rgbColor(quint32 rrggbb)
 {
     return QColor::fromRgb((rrggbb >> 16) & 0xFF, (rrggbb >> 8) & 0xFF, rrggbb & 0xFF);
 }
+
+// A window's outer rectangle brought onto a screen: unchanged when one of `areas` (the screens' available
+// areas, the primary first) holds it whole; otherwise shrunk to fit and moved into the area that shows
+// most of it (the first one when none does).
+QRect FitOnScreen(const QRect &frame, const QList<QRect> &areas);
+
+// The available areas of the screens, the primary first.
+QList<QRect> AvailableScreenAreas();
+
+// A house: the desktop theme's "go-home" icon, or one drawn here when the theme has none (the style's
+// own "home" icon is a folder).
+QIcon HomePageIcon();
