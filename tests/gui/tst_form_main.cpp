@@ -1,5 +1,6 @@
 // The main window, offscreen: enabling, the file list with its footer, adding files, profiles,
 // language switching and the Escape key.
+#include "core/app/ffmpeg_help.h"
 #include "core/app/web_links.h"
 #include "gui/app/form_main.h"
 #include "gui/app/list_delegates.h"
@@ -21,11 +22,13 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStandardItemModel>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -986,9 +989,26 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("[INFO]\nLangName_InEnglish=Testish\nLangName_Native=Testisch\n"
                 "[MAIN]\nAuto=Selbst\ncbInterlacing_Deinterlace=Entflechten\nactConvert=Umwandeln\n"
-                "cbProfile_DefaultSettings=Standard\n");
+                "cbProfile_DefaultSettings=Standard\nMpgUserSettings=Benutzereinstellungen\nReady=Bereit\n"
+                "Error=Fehler\n");
         f.close();
+        QFile english(appDir + u"/lang/English.ini"_s);
+        QVERIFY(english.open(QIODevice::WriteOnly));
+        english.write("[INFO]\nLangName_InEnglish=English\nLangName_Native=English\n");
+        english.close();
         auto w = makeWindow(TFileAnalysis::faNone, appDir);
+        // The preset description and the rows' statuses belong to the language too.
+        w->AddFiles(makeFiles(appDir + u"/media"_s, {u"a.mp4"_s, u"b.mp4"_s, u"c.mp4"_s}));
+        waitIdle(*w);
+        TFileListModel *m = w->fileListModel();
+        m->setStatus(1, w->strings().Main.Error + u" (1)"_s);
+        m->setStatus(2, u"Something else"_s);
+        TConversionSettings mpg = w->conversionSettings();
+        mpg.OutputFormat = TOutputFormat::ofMpg;
+        mpg.Mpg.VideoFormat = mvCustom;
+        w->setConversionSettings(mpg);
+        QLabel *mpgInfo = ctl<QLabel>(*w, "lblMpgInfo");
+        QCOMPARE(mpgInfo->text(), u"User settings"_s);
         QComboBox *inter = ctl<QComboBox>(*w, "cbInterlacing");
         QComboBox *fps = ctl<QComboBox>(*w, "cbAviVideoFPS");
         QComboBox *mpgFps = ctl<QComboBox>(*w, "cbMpgVideoFPS");
@@ -1013,6 +1033,87 @@ private Q_SLOTS:
         QCOMPARE(profiles->currentIndex(), 1);
         QCOMPARE(profiles->currentText(), u"Standard"_s);
         QCOMPARE(w->action(u"actConvert"_s)->text(), u"Umwandeln"_s);
+        QCOMPARE(mpgInfo->text(), u"Benutzereinstellungen"_s);
+        auto status = [m](int r) { return m->data(m->index(r, colStatus), Qt::DisplayRole).toString(); };
+        QCOMPARE(status(0), u"Bereit"_s);
+        QCOMPARE(status(1), u"Fehler (1)"_s);
+        QCOMPARE(status(2), u"Something else"_s);
+
+        QVERIFY(SwitchLanguage(w->strings(), w->langIniList(), u"English"_s));
+        w->SetLang();
+        QCOMPARE(mpgInfo->text(), u"User settings"_s);
+        QCOMPARE(status(0), u"Ready"_s);
+        QCOMPARE(status(1), u"Error (1)"_s);
+    }
+
+    // "Default encoder settings" also chooses the first entry of the audio-track list, as the
+    // advanced reset does.
+    void defaultSettingsChooseTheFirstAudioTrack()
+    {
+        auto w = makeWindow();
+        w->AddFiles({m_clip});
+        waitIdle(*w);
+        w->fileListView()->selectRow(0);
+        QComboBox *tracks = ctl<QComboBox>(*w, "cbAudioTrackNo");
+        QTRY_COMPARE_WITH_TIMEOUT(tracks->count(), 2, 20000);
+        for (const char *reset : {"actSetDefaultEncoderSettings", "actDefaultAdvancedSettings"}) {
+            tracks->setCurrentIndex(1);
+            QCOMPARE(w->audioTrackIndex(), 1);
+            w->action(QString::fromLatin1(reset))->trigger();
+            QCOMPARE(tracks->currentIndex(), 0);
+            QCOMPARE(w->audioTrackIndex(), 0);
+        }
+    }
+
+    // The "Info" button under the extra parameters opens the tool's long help: the file beside the
+    // tool when it has one, else one written once from the tool into the cache folder.
+    void ffmpegHelpFile()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        auto w = makeWindow();
+        TAnsweringServices services;
+        w->setServices(&services);
+        const QString ffmpeg = GetFFmpegExe(w->appParams());
+        QVERIFY(!ffmpeg.isEmpty());
+        const QString cached =
+            FFmpegHelpCacheFile(ffmpeg, QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
+        QFile::remove(cached);
+        QSignalSpy shown(w.get(), &TFormMain::ffmpegHelpShown);
+        QPushButton *info = ctl<QPushButton>(*w, "btnFFParams");
+        info->click();
+        QVERIFY(shown.wait(60000));
+        QCOMPARE(shown.last().first().toString(), cached);
+        QCOMPARE(services.opened.value(0), QUrl::fromLocalFile(cached));
+        QFile help(cached);
+        QVERIFY(help.open(QIODevice::ReadOnly));
+        const QByteArray text = help.readAll();
+        QVERIFY2(text.contains("-filter_complex"), text.left(200).constData());
+        help.close();
+        // Written once: a second click opens the same file as it is.
+        QVERIFY(help.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        help.write("kept");
+        help.close();
+        info->click();
+        QVERIFY(shown.wait(60000));
+        QCOMPARE(services.opened.size(), 2);
+        QVERIFY(help.open(QIODevice::ReadOnly));
+        QCOMPARE(help.readAll(), QByteArray("kept"));
+        help.close();
+        QFile::remove(cached);
+
+        // A tool folder that ships the help file: that file is opened.
+        const QString toolDir = m_tmp.path() + u"/tool"_s;
+        QDir().mkpath(toolDir);
+        QVERIFY(QFile::link(ffmpeg, toolDir + u"/ffmpeg"_s));
+        QFile shipped(toolDir + u"/ffmpeg_HELP_long.txt"_s);
+        QVERIFY(shipped.open(QIODevice::WriteOnly));
+        shipped.close();
+        w->appParams().ffmpeg = toolDir + u"/ffmpeg"_s;
+        info->click();
+        QVERIFY(shown.wait(60000));
+        QCOMPARE(services.opened.last(), QUrl::fromLocalFile(shipped.fileName()));
+        QVERIFY(!QFileInfo::exists(FFmpegHelpCacheFile(
+            toolDir + u"/ffmpeg"_s, QStandardPaths::writableLocation(QStandardPaths::CacheLocation))));
     }
 
     void escapeKey()

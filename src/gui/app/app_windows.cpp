@@ -66,7 +66,7 @@ TAppWindows::TAppWindows(const TFormMainOptions &options)
     QObject::connect(m_options, &TFormOptions::languageChanged, &w, [this] {
         const TAppStrings &strings = m_main->strings();
         m_main->SetLang();
-        m_main->CalcFooter();
+        m_main->InitControls(); // the texts that follow the state, and the footer
         m_conversion->formProgress()->SetLang();
         m_about->SetLang(strings);
         m_conversion->formErrors()->SetLang();

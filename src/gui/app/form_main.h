@@ -170,6 +170,8 @@ Q_SIGNALS:
     void filesAdded();
     // The user closed the window while a batch runs: the batch is to be aborted.
     void closeRequestedDuringConversion();
+    // The encoder's help file was opened (empty: it could not be made).
+    void ffmpegHelpShown(const QString &file);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

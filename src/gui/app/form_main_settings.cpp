@@ -2,9 +2,12 @@
 // copy buffers, the language and the profiles.
 #include "gui/app/form_main.h"
 
+#include "core/app/ffmpeg_help.h"
 #include "core/app/web_links.h"
 #include "core/settings/param_builders.h"
 #include "gui/app/list_delegates.h"
+#include "gui/conversion/gui_helpers.h"
+#include "gui/conversion/ui_services.h"
 #include "gui/media/file_list_view.h"
 #include "gui/media/file_sources.h"
 #include "gui/settings/advanced_panel.h"
@@ -268,6 +271,7 @@ void TFormMain::connectSettingsControls()
     });
     connect(actions[u"actSetDefaultEncoderSettings"_s], &QAction::triggered, this, [this] {
         SetDefaultParams(m_settings, m_strings, m_defaultVideoCodec);
+        m_advancedPanel->setAudioTrackIndex(0); // the advanced reset's part outside the record
         settingsToControls();
         setComboIndex(cbProfileNew, 1);
         InitControls();
@@ -308,13 +312,20 @@ void TFormMain::connectSettingsControls()
         if (QFileInfo::exists(m_params.AudioBitratesTxt))
             QDesktopServices::openUrl(QUrl::fromLocalFile(m_params.AudioBitratesTxt));
     });
+    // Packages of the system put no help file beside the tool: the tool's own long help is written
+    // once into the cache folder. Running the tool takes a moment, so it runs off the window's thread.
     connect(m_advancedPanel, &TAdvancedPanel::ffmpegHelpRequested, this, [this] {
         const QString ffmpeg = GetFFmpegExe(m_params);
         if (ffmpeg.isEmpty())
             return;
-        const QString help = QFileInfo(ffmpeg).absolutePath() + u"/ffmpeg_HELP_long.txt"_s;
-        if (QFileInfo::exists(help))
-            QDesktopServices::openUrl(QUrl::fromLocalFile(help));
+        const QString cacheDir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+        RunInWorker(
+            this, [ffmpeg, cacheDir] { return EnsureFFmpegHelpFile(ffmpeg, cacheDir); },
+            [this](const QString &help) {
+                if (!help.isEmpty())
+                    m_services->openUrl(QUrl::fromLocalFile(help));
+                Q_EMIT ffmpegHelpShown(help);
+            });
     });
 }
 
@@ -520,7 +531,7 @@ bool TFormMain::SaveProfileFile(const QString &fileName)
 {
     QString error;
     if (!SaveProfile(fileName, m_settings, m_strings, &error)) {
-        QMessageBox::warning(this, u"Halvex"_s, error);
+        m_services->warning(this, error);
         return false;
     }
     const QFileInfo saved(fileName);

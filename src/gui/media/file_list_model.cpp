@@ -536,6 +536,7 @@ QList<quint64> TFileListModel::appendFiles(const QList<TNewFile> &files)
         r.Checked = f.Checked;
         r.Size = f.Size;
         r.Status = m_strings.Main.Ready;
+        r.StatusText = &TMainModuleStrings::Ready;
         r.No = int(m_rows.size()) + 1;
         m_rowOfId.insert(r.Id, int(m_rows.size()));
         m_paths.insert(pathKey(f.FullPath));
@@ -563,11 +564,34 @@ void TFileListModel::setFileInfo(quint64 id, const TVideoFileInfo &vfi)
     Q_EMIT dataChanged(index(r, 0), index(r, FileListColumnCount - 1));
 }
 
+namespace {
+// The batch's statuses are string-table entries, "Error" with the exit code after it.
+void rememberStatusText(TFileListRow &row, const TMainModuleStrings &s)
+{
+    row.StatusText = nullptr;
+    row.StatusSuffix.clear();
+    for (QString TMainModuleStrings::*entry :
+         {&TMainModuleStrings::Ready, &TMainModuleStrings::Converting, &TMainModuleStrings::Done,
+          &TMainModuleStrings::Skipped, &TMainModuleStrings::OK_Renamed, &TMainModuleStrings::OK_Overwritten,
+          &TMainModuleStrings::Aborted}) {
+        if (!(s.*entry).isEmpty() && row.Status == s.*entry) {
+            row.StatusText = entry;
+            return;
+        }
+    }
+    if (!s.Error.isEmpty() && row.Status.startsWith(s.Error)) {
+        row.StatusText = &TMainModuleStrings::Error;
+        row.StatusSuffix = row.Status.mid(s.Error.size());
+    }
+}
+} // namespace
+
 void TFileListModel::setStatus(int r, const QString &status, const QColor &color)
 {
     if (!isValidRowIndex(r))
         return;
     m_rows[r].Status = status;
+    rememberStatusText(m_rows[r], m_strings.Main);
     m_rows[r].StatusColor = color;
     Q_EMIT dataChanged(index(r, colStatus), index(r, colStatus));
 }
@@ -729,6 +753,11 @@ void TFileListModel::moveRowsTo(QList<int> rowsToMove, int destination)
 void TFileListModel::retranslate()
 {
     Q_EMIT headerDataChanged(Qt::Horizontal, 0, FileListColumnCount - 1);
+    for (TFileListRow &row : m_rows)
+        if (row.StatusText)
+            row.Status = m_strings.Main.*row.StatusText + row.StatusSuffix;
+    if (!m_rows.isEmpty())
+        Q_EMIT dataChanged(index(0, colStatus), index(int(m_rows.size()) - 1, colStatus));
 }
 
 void TFileListModel::rebuildIndex()

@@ -1,6 +1,7 @@
 // The file list: one row per input file with the analysis results spread over its columns.
 #pragma once
 
+#include "core/localization/app_strings.h"
 #include "core/media/video_file_info.h"
 #include "core/persistence/settings_file.h"
 
@@ -77,6 +78,10 @@ struct TFileListRow {
     qint64 AudioStreamSize = 0;
     QString Status;
     QColor StatusColor; // the batch's colour of the status text; invalid: the row's colour
+    // The string-table entry the status was made of, and what followed it (" (1)" after "Error"), so
+    // that the status follows a change of language; null for a text of no entry.
+    QString TMainModuleStrings::*StatusText = nullptr;
+    QString StatusSuffix;
 };
 
 // Row, checked and selected counts of the list.

@@ -94,6 +94,7 @@ void TMpgPagePanel::setLang()
     lblMpegVersion->setText(s.lblMpegVersion);
     lblMpgVideoBitrate->setText(s.lblMpgVideoBitrate);
     lblMpgVideoFPS->setText(s.lblMpgVideoFPS);
+    lblMpgInfo->setText(MpgInfoText(settings().Mpg.VideoFormat, strings()));
     fillLists();
     TMpgSettings &m = settings().Mpg;
     m.VideoBitrate = IntegerOrAuto(m.VideoBitrate, strings());
