@@ -137,7 +137,8 @@ void readVideoPieces(const QStringList &pieces, const TVideoFileInfo &vfi, TVide
     }
     if (v.Bitrate > 0 && v.Width > 0 && v.Height > 0 && v.FPS > 0)
         v.BitsPerPixel = v.Bitrate * 1000.0 / (v.FPS * v.Width * v.Height);
-    setIfFits(v.Frames, RoundHalfEven(vfi.Seconds * v.FPS));
+    // FFmpeg's "Duration" is already the length: a start time is not taken off it again.
+    setIfFits(v.Frames, RoundHalfEven(vfi.Duration / 1000.0 * v.FPS));
 }
 
 void readAudioPieces(const QStringList &pieces, TAudioStreamInfo &a)

@@ -52,6 +52,23 @@ QString firstNonEmpty(const QString &a, const QString &b)
     return a.isEmpty() ? b : a;
 }
 
+// A playing time in milliseconds. Matroska durations come with a fraction ("2003.000000"); dropping
+// them would leave the playing time of every such file empty.
+std::optional<int> durationMs(const QString &text)
+{
+    if (const auto n = TryStrToInt(text))
+        return n;
+    if (const auto d = TryStrToFloat(text); d && *d >= 0 && *d <= std::numeric_limits<int>::max())
+        return int(RoundHalfEven(*d));
+    return std::nullopt;
+}
+
+void setPlayingTime(TVideoFileInfo &vfi, int ms)
+{
+    vfi.Duration = ms;
+    vfi.DurationStr = MsToTimeStr(RoundHalfEven(vfi.Duration), true);
+}
+
 void fillVideo(const MediaInfoGetter &get, int i, TVideoFileInfo &vfi)
 {
     TVideoStreamInfo &v = vfi.VideoStreams[i];
@@ -114,22 +131,14 @@ void fillAudio(const MediaInfoGetter &get, int i, TVideoFileInfo &vfi)
         a.Codec += u" ("_s + hint + u")"_s;
 
     a.DurationMs = 0;
-    // Matroska durations come with a fraction ("2003.000000"); dropping them would leave the playing
-    // time of every such file empty.
-    std::optional<int> durationMs = TryStrToInt(value("Duration"));
-    if (!durationMs) {
-        if (const auto d = TryStrToFloat(value("Duration")); d && *d >= 0 && *d <= std::numeric_limits<int>::max())
-            durationMs = int(RoundHalfEven(*d));
-    }
-    if (const auto n = durationMs) {
+    if (const auto n = durationMs(value("Duration"))) {
         a.DurationMs = *n;
         // Without FFmpeg's container line the playing time comes from the first audio stream.
-        if (vfi.Duration <= 0) {
-            vfi.Duration = *n;
-            vfi.DurationStr = MsToTimeStr(RoundHalfEven(vfi.Duration), true);
-        }
+        if (vfi.Duration <= 0)
+            setPlayingTime(vfi, *n);
     }
-    a.Profile = value("Format_Profile");
+    // The library names the AAC profile ("LC") as an additional feature, not as the profile.
+    a.Profile = firstNonEmpty(value("Format_Profile"), value("Format_AdditionalFeatures"));
 
     // Two bitrates ("128000 / 96000") are averaged.
     const QString bitrate = value("BitRate");
@@ -233,6 +242,18 @@ void FillFromMediaInfo(const MediaInfoGetter &get, TVideoFileInfo &vfi)
     const int audios = counts[Audio] ? qMin(*counts[Audio], MaxAudioStreams) : 0;
     for (int i = 0; i < audios; ++i)
         fillAudio(get, i, vfi);
+
+    // A file without sound (or whose audio states no length) still has a playing time: the
+    // container's, else the first video stream's.
+    if (vfi.Duration <= 0) {
+        std::optional<int> ms;
+        if (counts[General] && *counts[General] > 0)
+            ms = durationMs(get(General, 0, u"Duration"_s));
+        if ((!ms || *ms <= 0) && videos > 0)
+            ms = durationMs(get(Video, 0, u"Duration"_s));
+        if (ms && *ms > 0)
+            setPlayingTime(vfi, *ms);
+    }
 }
 
 bool AnalyzeWithMediaInfo(const QString &fileName, const QString &libraryPath, TVideoFileInfo &vfi)
@@ -282,7 +303,8 @@ bool AnalyzeWithFFmpeg(const QString &fileName, TVideoFileInfo &vfi, TAppParams 
     return AnalyzeWithFFmpeg(fileName, ffmpeg, GetMediaInfoDll(p), vfi);
 }
 
-bool AnalyzeFile(const QString &fileName, TFileAnalysis mode, TVideoFileInfo &vfi, TAppParams &p)
+bool AnalyzeFile(const QString &fileName, TFileAnalysis mode, const QString &ffmpegExe, const QString &libraryPath,
+                 TVideoFileInfo &vfi)
 {
     const QFileInfo file(fileName);
     InitVideoFileInfo(vfi);
@@ -290,9 +312,24 @@ bool AnalyzeFile(const QString &fileName, TFileAnalysis mode, TVideoFileInfo &vf
     vfi.FileSize = file.isFile() ? file.size() : 0;
     if (mode == TFileAnalysis::faNone)
         return false;
-    bool analysed = AnalyzeWithMediaInfo(fileName, GetMediaInfoDll(p), vfi);
-    if (mode == TFileAnalysis::faFull && vfi.NumberOfVideoStreams > 0 &&
-        (vfi.VideoStreams[0].Bitrate <= 0 || vfi.VideoStreams[0].FPS <= 0))
-        analysed = AnalyzeWithFFmpeg(fileName, GetFFmpegExe(p), GetMediaInfoDll(p), vfi) || analysed;
+    bool analysed = AnalyzeWithMediaInfo(fileName, libraryPath, vfi);
+    const bool videoIncomplete =
+        vfi.NumberOfVideoStreams > 0 && (vfi.VideoStreams[0].Bitrate <= 0 || vfi.VideoStreams[0].FPS <= 0);
+    // Raw audio (ADTS AAC, AMR) has streams but no playing time in MediaInfo; FFmpeg estimates one.
+    const bool noPlayingTime = vfi.Duration <= 0 && (vfi.NumberOfVideoStreams > 0 || vfi.NumberOfAudioStreams > 0);
+    if (mode == TFileAnalysis::faFull && (videoIncomplete || noPlayingTime)) {
+        // The FFmpeg analysis starts afresh; what MediaInfo found stays when the tool cannot run.
+        TVideoFileInfo full;
+        if (AnalyzeWithFFmpeg(fileName, ffmpegExe, libraryPath, full)) {
+            vfi = full;
+            analysed = true;
+        }
+    }
     return analysed;
+}
+
+bool AnalyzeFile(const QString &fileName, TFileAnalysis mode, TVideoFileInfo &vfi, TAppParams &p)
+{
+    const QString ffmpeg = mode == TFileAnalysis::faFull ? GetFFmpegExe(p) : QString();
+    return AnalyzeFile(fileName, mode, ffmpeg, GetMediaInfoDll(p), vfi);
 }

@@ -33,5 +33,9 @@ bool AnalyzeWithFFmpeg(const QString &fileName, const QString &ffmpegExe, const 
 bool AnalyzeWithFFmpeg(const QString &fileName, TVideoFileInfo &vfi, TAppParams &p);
 
 // The file list's choice: faNone only name and size, faQuick MediaInfo, faFull MediaInfo and, when the
-// first video stream lacks a bitrate or a frame rate, FFmpeg. True when an analyser produced data.
+// first video stream lacks a bitrate or a frame rate or the file a playing time, FFmpeg. True when an
+// analyser produced data.
 bool AnalyzeFile(const QString &fileName, TFileAnalysis mode, TVideoFileInfo &vfi, TAppParams &p);
+// The same with the tools given; a missing FFmpeg leaves MediaInfo's record as it is.
+bool AnalyzeFile(const QString &fileName, TFileAnalysis mode, const QString &ffmpegExe, const QString &libraryPath,
+                 TVideoFileInfo &vfi);

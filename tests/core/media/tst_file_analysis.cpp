@@ -22,7 +22,11 @@ private Q_SLOTS:
     void videoFiles();
     void mkvWithThreeAudioTracks();
     void audioOnly();
-    void quickWithoutAudioHasNoDuration();
+    void playingTimeWithoutSound_data();
+    void playingTimeWithoutSound();
+    void noneKnowsNameAndSize();
+    void framesOfAStreamThatStartsLate();
+    void fullKeepsMediaInfoWithoutFFmpeg();
     void badFiles_data();
     void badFiles();
     void awkwardPathGivesTheSameResult();
@@ -96,6 +100,26 @@ void TestFileAnalysis::initTestCase()
              0);
     QCOMPARE(testsupport::runFfmpeg({u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc=size=853x480:rate=30:duration=1"_s,
                                      u"-c:v"_s, u"libx264"_s, u"-pix_fmt"_s, u"yuv444p"_s, path(u"odd.mp4"_s)}),
+             0);
+
+    // Files without sound, of the kinds whose playing time only the container states.
+    const auto noSound = [this](const QString &name, const QStringList &codec) {
+        return testsupport::runFfmpeg(
+                   QStringList{u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc=size=160x120:rate=25:duration=1"_s} + codec +
+                   QStringList{path(name)}) == 0;
+    };
+    QVERIFY(noSound(u"silent.mp4"_s, {u"-c:v"_s, u"libx264"_s, u"-pix_fmt"_s, u"yuv420p"_s}));
+    QVERIFY(noSound(u"silent.mov"_s, {u"-c:v"_s, u"libx264"_s, u"-pix_fmt"_s, u"yuv420p"_s}));
+    QVERIFY(noSound(u"silent.webm"_s, {u"-c:v"_s, u"libvpx-vp9"_s}));
+    QVERIFY(noSound(u"silent.mpg"_s, {u"-c:v"_s, u"mpeg2video"_s, u"-f"_s, u"mpeg"_s}));
+    QVERIFY(noSound(u"silent.ts"_s, {u"-c:v"_s, u"mpeg2video"_s}));
+    QVERIFY(noSound(u"silent.mxf"_s, {u"-c:v"_s, u"mpeg2video"_s}));
+    QCOMPARE(testsupport::runFfmpeg({u"-f"_s, u"lavfi"_s, u"-i"_s, u"sine=sample_rate=44100:duration=1"_s, u"-c:a"_s,
+                                     u"aac"_s, path(u"raw.aac"_s)}),
+             0);
+    // A transport stream starts late (1.4 s); its "Duration" is its length all the same.
+    QCOMPARE(testsupport::runFfmpeg({u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc=size=160x120:rate=30:duration=1"_s,
+                                     u"-c:v"_s, u"mpeg2video"_s, path(u"late.ts"_s)}),
              0);
 
     QFile empty(path(u"empty.mp4"_s));
@@ -193,6 +217,9 @@ void TestFileAnalysis::videoFiles()
         QCOMPARE(a.StreamIndex, quint8(1));
         QVERIFY(a.Bitrate > 0);
         QVERIFY(a.DurationMs > 900);
+        // MediaInfo names AAC's profile ("LC") only as an additional feature.
+        if (a.CodecFF == "aac"_L1)
+            QCOMPARE(a.Profile, u"LC"_s);
     }
 }
 
@@ -246,18 +273,76 @@ void TestFileAnalysis::audioOnly()
     QCOMPARE(quick.AudioStreams[0].Frames, 44100u);
 }
 
-void TestFileAnalysis::quickWithoutAudioHasNoDuration()
+void TestFileAnalysis::playingTimeWithoutSound_data()
 {
-    TVideoFileInfo vfi;
-    QVERIFY(AnalyzeFile(path(u"odd.mp4"_s), TFileAnalysis::faQuick, vfi, m_params));
-    QCOMPARE(vfi.Duration, 0.0);
-    QVERIFY(vfi.DurationStr.isEmpty());
-    QCOMPARE(vfi.VideoStreams[0].Width, quint16(853));
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("mediaInfoKnows"); // else only FFmpeg's estimate (full analysis) gives one
+    for (const char *name :
+         {"odd.mp4", "silent.mp4", "silent.mov", "silent.webm", "silent.mpg", "silent.ts", "silent.mxf"})
+        QTest::newRow(name) << QString::fromLatin1(name) << true;
+    QTest::newRow("raw.aac") << u"raw.aac"_s << false;
+}
 
+// Without an audio stream that states it, the playing time comes from the container or the video.
+void TestFileAnalysis::playingTimeWithoutSound()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, mediaInfoKnows);
+    const QString full = path(file);
+    const double probed = testsupport::probeFormat(full, u"duration"_s).toDouble() * 1000;
+    QVERIFY(probed > 900);
+    for (const TFileAnalysis mode : {TFileAnalysis::faQuick, TFileAnalysis::faFull}) {
+        TVideoFileInfo vfi;
+        QVERIFY(AnalyzeFile(full, mode, vfi, m_params));
+        if (mode == TFileAnalysis::faQuick && !mediaInfoKnows) {
+            QCOMPARE(vfi.Duration, 0.0);
+            continue;
+        }
+        QVERIFY2(qAbs(vfi.Duration - probed) <= 60, qPrintable(u"%1 / %2"_s.arg(vfi.Duration).arg(probed)));
+        QVERIFY(!vfi.DurationStr.isEmpty());
+        if (file != "raw.aac"_L1)
+            QCOMPARE(vfi.VideoStreams[0].Width, quint16(file == "odd.mp4"_L1 ? 853 : 160));
+    }
+}
+
+void TestFileAnalysis::noneKnowsNameAndSize()
+{
     TVideoFileInfo none;
     QVERIFY(!AnalyzeFile(path(u"odd.mp4"_s), TFileAnalysis::faNone, none, m_params));
     QCOMPARE(none.FileSize, QFileInfo(path(u"odd.mp4"_s)).size());
     QCOMPARE(none.NumberOfVideoStreams, quint8(0));
+    QCOMPARE(none.Duration, 0.0);
+}
+
+// FFmpeg's count for a transport stream that starts at 1.4 s: 1 s at 30 fps, as ffprobe counts it.
+void TestFileAnalysis::framesOfAStreamThatStartsLate()
+{
+    const QString file = path(u"late.ts"_s);
+    QVERIFY(testsupport::probeFormat(file, u"start_time"_s).toDouble() > 1);
+    const TVideoFileInfo vfi = analyze(file);
+    QCOMPARE(vfi.Start, 1u);
+    QCOMPARE(vfi.VideoStreams[0].FPS, 30.0);
+    QCOMPARE(vfi.VideoStreams[0].Frames, 30u);
+}
+
+// The full analysis asks FFmpeg only for what MediaInfo lacks; without the tool MediaInfo's record stays.
+void TestFileAnalysis::fullKeepsMediaInfoWithoutFFmpeg()
+{
+    for (const QString &name : {u"three.mkv"_s, u"silent.mpg"_s, u"silent.ts"_s}) {
+        const QString file = path(name);
+        TVideoFileInfo quick;
+        QVERIFY(AnalyzeFile(file, TFileAnalysis::faQuick, quick, m_params));
+        QVERIFY(quick.VideoStreams[0].Bitrate <= 0); // so the full analysis wants FFmpeg
+        TVideoFileInfo full;
+        QVERIFY(AnalyzeFile(file, TFileAnalysis::faFull, m_dir.filePath(u"no-ffmpeg"_s), m_mediaInfo, full));
+        QCOMPARE(full.Format, quick.Format);
+        QVERIFY(!full.Format.isEmpty());
+        QCOMPARE(full.Duration, quick.Duration);
+        QVERIFY(full.Duration > 900);
+        QCOMPARE(full.VideoStreams[0].Width, quint16(160));
+        QCOMPARE(full.VideoStreams[0].Codec, quick.VideoStreams[0].Codec);
+        QCOMPARE(full.MediaInfoFull, quick.MediaInfoFull);
+    }
 }
 
 void TestFileAnalysis::badFiles_data()

@@ -1,5 +1,6 @@
 // The conversion rules from MediaInfo values to the record, driven by a table of values per stream.
 #include "core/media/file_analysis.h"
+#include "core/support/procs.h"
 
 #include <QHash>
 #include <QTest>
@@ -12,6 +13,8 @@ class TestMediaInfoRules : public QObject
 private Q_SLOTS:
     void streamCounts();
     void generalValues();
+    void playingTime_data();
+    void playingTime();
     void videoValues();
     void videoFrameCount_data();
     void videoFrameCount();
@@ -74,15 +77,13 @@ void TestMediaInfoRules::generalValues()
     mi.set(0, 0, u"Format"_s, u"MPEG-4"_s)
         .set(0, 0, u"Format/Info"_s, u"Base Media"_s)
         .set(0, 0, u"OverallBitRate"_s, u"117999"_s)
-        .set(0, 0, u"Encoded_Library"_s, u"Lavf59"_s)
-        .set(0, 0, u"Duration"_s, u"5000"_s);
+        .set(0, 0, u"Encoded_Library"_s, u"Lavf59"_s);
     TVideoFileInfo vfi;
     FillFromMediaInfo(mi.getter(), vfi);
     QCOMPARE(vfi.Format, u"MPEG-4"_s);
     QCOMPARE(vfi.FormatInfo, u"Base Media"_s);
     QCOMPARE(vfi.OverallBitrate, 117);
     QCOMPARE(vfi.EncodedApplication, u"Lavf59"_s);
-    QCOMPARE(vfi.Duration, 0.0); // the general duration is not read
 
     // No general stream: nothing of it is read.
     FakeMediaInfo none;
@@ -90,6 +91,40 @@ void TestMediaInfoRules::generalValues()
     TVideoFileInfo empty;
     FillFromMediaInfo(none.getter(), empty);
     QVERIFY(empty.Format.isEmpty());
+}
+
+void TestMediaInfoRules::playingTime_data()
+{
+    QTest::addColumn<QString>("audio");
+    QTest::addColumn<QString>("general");
+    QTest::addColumn<QString>("video");
+    QTest::addColumn<double>("duration");
+    QTest::newRow("the first audio stream's first") << u"1500"_s << u"5000"_s << u"4000"_s << 1500.0;
+    QTest::newRow("general without audio duration") << QString() << u"5000"_s << u"4000"_s << 5000.0;
+    QTest::newRow("general with a fraction") << QString() << u"960.000000"_s << u"1000"_s << 960.0;
+    QTest::newRow("video without a general one") << QString() << QString() << u"4000"_s << 4000.0;
+    QTest::newRow("video when the general one is 0") << QString() << u"0"_s << u"4000"_s << 4000.0;
+    QTest::newRow("none") << QString() << u"n/a"_s << QString() << 0.0;
+}
+
+// Files without sound still have a playing time: the container's, else the first video stream's.
+void TestMediaInfoRules::playingTime()
+{
+    QFETCH(QString, audio);
+    QFETCH(QString, general);
+    QFETCH(QString, video);
+    FakeMediaInfo mi = oneOfEach();
+    mi.set(2, 0, u"Duration"_s, audio).set(0, 0, u"Duration"_s, general).set(1, 0, u"Duration"_s, video);
+    TVideoFileInfo vfi;
+    FillFromMediaInfo(mi.getter(), vfi);
+    QTEST(vfi.Duration, "duration");
+    QCOMPARE(vfi.DurationStr, vfi.Duration > 0 ? MsToTimeStr(qint64(vfi.Duration), true) : QString());
+
+    // FFmpeg's container line came first: it stays.
+    TVideoFileInfo ff;
+    ff.Duration = 2500;
+    FillFromMediaInfo(mi.getter(), ff);
+    QCOMPARE(ff.Duration, 2500.0);
 }
 
 void TestMediaInfoRules::videoValues()
