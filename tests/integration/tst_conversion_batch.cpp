@@ -30,6 +30,7 @@ private Q_SLOTS:
     void initTestCase();
     void successReportsProgressAndActsAfterwards();
     void nothingChecked();
+    void mpegTakesAnAllowedFrameRate();
     void failuresAreLogged();
     void twoPassFailureStopsAtFirstPass();
     void rejectedValueStopsTheBatch();
@@ -126,6 +127,23 @@ void TstConversionBatch::successReportsProgressAndActsAfterwards()
     QCOMPARE(titles.last(), AppCaption());
     QCOMPARE(f.Host.After, QList<TAfterConversion>{TAfterConversion::acCloseApplication});
     QCOMPARE(testsupport::probe(out.filePath(u"source.avi"_s), u"v:0"_s, u"codec_name"_s), u"mpeg4"_s);
+}
+
+// A 5 fps phone clip to custom MPEG-1 with the frame rate on Auto: the encoder refuses 5 fps.
+void TstConversionBatch::mpegTakesAnAllowedFrameRate()
+{
+    const QString clip = m_dir.filePath(u"five fps.mp4"_s);
+    QVERIFY(testsupport::makeMedia(clip, {u"-c:v"_s, u"libx264"_s, u"-pix_fmt"_s, u"yuv420p"_s}, 1.0, u"160x120"_s, 5));
+    BatchFixture f;
+    QTemporaryDir out;
+    TBatchOptions o = options(out.path());
+    o.Settings.OutputFormat = TOutputFormat::ofMpg;
+    QCOMPARE(o.Settings.Mpg.VideoFormat, int(mvCustom));
+    QVERIFY(f.run({{clip, true}}, o));
+    QVERIFY2(f.Statuses.value(0) == u"Done"_s, qPrintable(f.Engine.ErrorLog().Text()));
+    const QString output = out.filePath(u"five fps.mpg"_s);
+    QCOMPARE(testsupport::probe(output, u"v:0"_s, u"codec_name"_s), u"mpeg1video"_s);
+    QCOMPARE(testsupport::probe(output, u"v:0"_s, u"r_frame_rate"_s), u"24000/1001"_s);
 }
 
 void TstConversionBatch::nothingChecked()

@@ -304,6 +304,8 @@ TBuildResult GetVideoParamsStr(const TBuildContext &ctx)
         if (!IsAutoText(mpg.VideoFPS, ctx.Strings)) {
             if (!appendVideoFps(ctx, mpg.VideoFPS, p, error))
                 return error;
+        } else if (const QString rate = MpegFrameRateFor(src.FPS); !rate.isEmpty()) {
+            p += " -r "_L1 + rate;
         }
     }
 
@@ -314,6 +316,29 @@ TBuildResult GetVideoParamsStr(const TBuildContext &ctx)
 
     p.remove(u'"');
     return ok(p);
+}
+
+QString MpegFrameRateFor(double sourceFps)
+{
+    struct Rate {
+        double Fps;
+        const char16_t *Text;
+    };
+    // Written as fractions: "29.970" would be 2997/100, which the encoder refuses.
+    static constexpr Rate rates[] = {{24000.0 / 1001, u"24000/1001"}, {24, u"24"}, {25, u"25"},
+                                     {30000.0 / 1001, u"30000/1001"}, {30, u"30"}, {50, u"50"},
+                                     {60000.0 / 1001, u"60000/1001"}, {60, u"60"}};
+    if (!(sourceFps > 0))
+        return {};
+    const Rate *nearest = &rates[0];
+    for (const Rate &r : rates) {
+        // Analysers print rates rounded ("29.970", "23.98"): those are the standard's own.
+        if (qAbs(sourceFps - r.Fps) < 0.01)
+            return {};
+        if (qAbs(sourceFps - r.Fps) < qAbs(sourceFps - nearest->Fps))
+            nearest = &r;
+    }
+    return QString::fromUtf16(nearest->Text);
 }
 
 int GetAutoVideoBitrate(const TVideoFileInfo &info, double factor)

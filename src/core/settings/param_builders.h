@@ -33,6 +33,9 @@ struct TBuildContext {
 QString VideoEncoderName(int aviCodecIndex); // "libxvid" .. "copy"; out of range: "libxvid"
 TBuildResult GetVideoCodecStr(const TBuildContext &ctx);
 TBuildResult GetVideoParamsStr(const TBuildContext &ctx);
+// MPEG-1/2 output allows eight frame rates. For a source at another rate, the nearest allowed one
+// ("24000/1001", "25", ...); empty when the source rate is allowed already or unknown.
+QString MpegFrameRateFor(double sourceFps);
 int GetAutoVideoBitrate(const TVideoFileInfo &info, double factor);
 // Appends " -b:v <n>k" for the bitrate text ("Auto": the estimate for the output size), or sets error.
 bool AppendVideoBitrate(const TBuildContext &ctx, const QString &text, double factor, QString &p, TBuildResult &error);

@@ -121,6 +121,19 @@ void TestParamBuilders::videoParams_data()
     QTest::newRow("mpg bad bitrate") << kSrc + u"page=mpg;mbitrate=fast"_s << u"ERROR"_s
                                      << u"Video bitrate: fast\nBitrate must be an integer value!"_s;
     QTest::newRow("mpg no video") << kSrc + u"page=mpg;mnovideo=1"_s << QString() << QString();
+    // MPEG-1/2 allows eight frame rates: an automatic rate takes the nearest of them.
+    QTest::newRow("mpg auto rate of 5 fps")
+        << u"src=160x120@5;sbitrate=300;sbpp=0.2;page=mpg"_s << u" -b:v 300k -r 24000/1001"_s << QString();
+    QTest::newRow("mpg auto rate of 12 fps, MPEG-2")
+        << u"src=160x120@12;sbitrate=300;sbpp=0.2;page=mpg;mver=1"_s << u" -b:v 300k -r 24000/1001"_s << QString();
+    QTest::newRow("mpg auto rate of 27.5 fps")
+        << u"src=160x120@27.5;sbitrate=300;sbpp=0.2;page=mpg"_s << u" -b:v 300k -r 30000/1001"_s << QString();
+    QTest::newRow("mpg auto rate of 100 fps")
+        << u"src=160x120@100;sbitrate=300;sbpp=0.2;page=mpg"_s << u" -b:v 300k -r 60"_s << QString();
+    QTest::newRow("mpg auto rate already allowed")
+        << u"src=160x120@29.97;sbitrate=300;sbpp=0.2;page=mpg"_s << u" -b:v 300k"_s << QString();
+    QTest::newRow("mpg typed rate kept as typed")
+        << u"src=160x120@5;sbitrate=300;sbpp=0.2;page=mpg;mfps=5"_s << u" -b:v 300k -r 5"_s << QString();
 }
 
 void TestParamBuilders::videoParams()
