@@ -126,6 +126,7 @@ bool ParseConversionArgs(const QString &command, const QStringList &args, TAppPa
     for (QString &f : out.Files)
         f = QFileInfo(f).absoluteFilePath();
     o.ResolutionPresets = ReadResolutionPresets(params.ResolutionTxt);
+    NormalizeResolutionChoice(o.Settings.Advanced, int(o.ResolutionPresets.size()));
     return true;
 }
 

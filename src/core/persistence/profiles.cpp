@@ -276,6 +276,7 @@ bool LoadProfile(const QString &PresetFile, TConversionSettings &s, const TAppSt
     adv.Rotate = ini.readBool(kAdvanced, u"Rotate"_s, adv.Rotate);
     adv.RotateValue =
         QString::number(ini.readInteger(kAdvanced, u"RotateValue"_s, StrToIntDef(adv.RotateValue.trimmed(), 180)));
+    NormalizeConversionSettings(s, defaultVideoCodec);
     return true;
 }
 

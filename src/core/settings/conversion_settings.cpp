@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QTextStream>
 
+#include <algorithm>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -117,6 +118,39 @@ TConversionSettings DefaultConversionSettings(const TAppStrings &strings, int de
     TConversionSettings s;
     SetDefaultParams(s, strings, defaultVideoCodec);
     return s;
+}
+
+void NormalizeConversionSettings(TConversionSettings &s, int defaultVideoCodec)
+{
+    const auto listed = [](int &index, int count, int fallback) {
+        if (index < 0 || index >= count)
+            index = fallback;
+    };
+    listed(s.Avi.VideoCodec, AviVideoCodecCount, defaultVideoCodec);
+    listed(s.Mpg.VideoFormat, 3, mvCustom);
+    listed(s.Mpg.MPEGVersion, 2, 0);
+    listed(s.Audio.AudioCodec, AudioCodecCount, acAuto);
+    listed(s.Audio.AudioChannels, 4, 0);
+    s.Audio.Volume = std::clamp(s.Audio.Volume, 1, 300);
+    TAdvancedSettings &a = s.Advanced;
+    if (a.Resolution < 0)
+        a.Resolution = 0; // the list's end depends on the presets: NormalizeResolutionChoice
+    a.ResWidth = std::clamp(a.ResWidth, 2, 30000);
+    a.ResHeight = std::clamp(a.ResHeight, 2, 30000);
+    for (int *crop : {&a.CropTop, &a.CropBottom, &a.CropLeft, &a.CropRight})
+        *crop = std::clamp(*crop, 0, 5000);
+    listed(a.Interlacing, 3, 0);
+    listed(a.ConvertColorsValue, 2, 0);
+    if (a.BrightnessValue < -20 || a.BrightnessValue > 20)
+        a.BrightnessValue = 0;
+    if (a.SaturationValue < 1 || a.SaturationValue > 30)
+        a.SaturationValue = 10;
+}
+
+void NormalizeResolutionChoice(TAdvancedSettings &adv, int presetCount)
+{
+    if (adv.Resolution < 0 || adv.Resolution >= 2 + std::max(presetCount, 0))
+        adv.Resolution = 0;
 }
 
 bool IsAutoText(const QString &text, const TAppStrings &strings)

@@ -159,6 +159,15 @@ void SetDefaultAdvancedSettings(TAdvancedSettings &adv);
 void SetDefaultParams(TConversionSettings &s, const TAppStrings &strings, int defaultVideoCodec);
 TConversionSettings DefaultConversionSettings(const TAppStrings &strings, int defaultVideoCodec = vcXvid);
 
+// ---- what the controls can show ------------------------------------------------------------------
+// Profiles and pastes may carry any number. A value that its control cannot show becomes what the
+// control shows, so that the record, the controls and the command line agree: an index outside its
+// fixed list the list's default entry, a spin edit's or track bar's value its nearest end (the volume
+// 1..300, brightness and saturation as the profiles read them).
+void NormalizeConversionSettings(TConversionSettings &s, int defaultVideoCodec = vcXvid);
+// A resolution index beyond the list (Auto, Custom and presetCount presets) becomes Auto.
+void NormalizeResolutionChoice(TAdvancedSettings &adv, int presetCount);
+
 // True when text, trimmed, equals the current "Auto" word without regard to case (the plain-word
 // form is IsAutoText of core/support/numbers.h).
 bool IsAutoText(const QString &text, const TAppStrings &strings);

@@ -81,6 +81,8 @@ QString field(const TConversionSettings &s, const QString &name)
         {u"AVI/EncoderThreads"_s, s.Avi.EncoderThreads},
         {u"MPG/VideoFormat"_s, QString::number(s.Mpg.VideoFormat)},
         {u"MPG/VideoBitrate"_s, s.Mpg.VideoBitrate},
+        {u"MPG/MPEGVersion"_s, QString::number(s.Mpg.MPEGVersion)},
+        {u"AUDIO/AudioChannels"_s, QString::number(s.Audio.AudioChannels)},
         {u"AUDIO/AudioCodec"_s, QString::number(s.Audio.AudioCodec)},
         {u"AUDIO/AudioSampling"_s, s.Audio.AudioSampling},
         {u"AUDIO/Volume"_s, QString::number(s.Audio.Volume)},
@@ -198,6 +200,13 @@ private Q_SLOTS:
             << QByteArray("[AVI]\nVideoAspect=2,35") << u"AVI/VideoAspect"_s << u"2,35"_s;
         QTest::newRow("volume 500") << QByteArray("[AUDIO]\nVolume=500") << u"AUDIO/Volume"_s << u"300"_s;
         QTest::newRow("volume a word") << QByteArray("[AUDIO]\nVolume=loud") << u"AUDIO/Volume"_s << u"250"_s;
+        // What the controls can show is what the record holds: the track bar starts at 1, and a list
+        // index outside its list is the list's default entry.
+        QTest::newRow("volume 0") << QByteArray("[AUDIO]\nVolume=0") << u"AUDIO/Volume"_s << u"1"_s;
+        QTest::newRow("MPG preset 7") << QByteArray("[MPG]\nVideoFormat=7") << u"MPG/VideoFormat"_s << u"2"_s;
+        QTest::newRow("MPG preset -1") << QByteArray("[MPG]\nVideoFormat=-1") << u"MPG/VideoFormat"_s << u"2"_s;
+        QTest::newRow("MPEG version 3") << QByteArray("[MPG]\nMPEGVersion=3") << u"MPG/MPEGVersion"_s << u"0"_s;
+        QTest::newRow("channels 4") << QByteArray("[AUDIO]\nAudioChannels=4") << u"AUDIO/AudioChannels"_s << u"0"_s;
         QTest::newRow("brightness 25") << QByteArray("[ADVANCED]\nBrightnessValue=25") << u"ADVANCED/BrightnessValue"_s
                                        << u"0"_s;
         QTest::newRow("saturation 0") << QByteArray("[ADVANCED]\nSaturationValue=0") << u"ADVANCED/SaturationValue"_s

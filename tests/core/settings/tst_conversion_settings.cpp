@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <tuple>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -28,6 +30,7 @@ private Q_SLOTS:
     void listsStartWithTheAutoWord();
     void defaultsAndGroupResets();
     void retranslateAutoWords();
+    void valuesTheControlsCannotShow();
     void resolutionPresetsFile();
     void resolutionItemKind_data();
     void resolutionItemKind();
@@ -36,6 +39,9 @@ private Q_SLOTS:
     void parseResolution();
     void labelTexts();
     void audioTrackItems();
+
+private:
+    TAppStrings m_strings;
 };
 
 void TestConversionSettings::bitrateLadders()
@@ -132,6 +138,56 @@ void TestConversionSettings::retranslateAutoWords()
     QCOMPARE(s.Audio.AudioSampling, u"Automatisch"_s);
     QCOMPARE(s.Mp4.Quality, u"Automatisch"_s);
     QCOMPARE(s.Mp4.Preset, u"Automatisch"_s);
+}
+
+// Each value becomes what its control shows, and the lists' sizes are the lists of this unit.
+void TestConversionSettings::valuesTheControlsCannotShow()
+{
+    const TConversionSettings defaults = DefaultConversionSettings(m_strings);
+    TConversionSettings s = defaults;
+    s.Avi.VideoCodec = 10;
+    s.Mpg.VideoFormat = int(MpgVideoList(m_strings).size());
+    s.Mpg.MPEGVersion = -1;
+    s.Audio.AudioCodec = int(AudioCodecList(m_strings).size());
+    s.Audio.AudioChannels = int(AudioChannelsList(m_strings).size());
+    s.Audio.Volume = 0;
+    s.Advanced.ResWidth = 1;
+    s.Advanced.CropRight = 5001;
+    s.Advanced.Interlacing = int(InterlacingList(m_strings).size());
+    s.Advanced.ConvertColorsValue = -3;
+    s.Advanced.BrightnessValue = 21;
+    s.Advanced.SaturationValue = 31;
+    NormalizeConversionSettings(s, vcH264);
+    TConversionSettings expected = defaults;
+    expected.Avi.VideoCodec = vcH264;
+    expected.Audio.Volume = 1;
+    expected.Advanced.ResWidth = 2;
+    expected.Advanced.CropRight = 5000;
+    QCOMPARE(s, expected);
+    QCOMPARE(AviVideoCodecList(m_strings).size(), qsizetype(AviVideoCodecCount));
+
+    s.Audio.Volume = 301;
+    NormalizeConversionSettings(s);
+    QCOMPARE(s.Audio.Volume, 300);
+    // Values the controls can show stay as they are.
+    TConversionSettings edge = defaults;
+    edge.Mpg.VideoFormat = mvNtscDvd;
+    edge.Mpg.MPEGVersion = 1;
+    edge.Audio.AudioChannels = 3;
+    edge.Advanced.BrightnessValue = -20;
+    edge.Advanced.SaturationValue = 1;
+    TConversionSettings kept = edge;
+    NormalizeConversionSettings(kept);
+    QCOMPARE(kept, edge);
+
+    // The resolution list is Auto, Custom and the presets.
+    TAdvancedSettings adv;
+    const std::tuple<int, int, int> cases[] = {{16, 15, 16}, {17, 15, 0}, {2, 0, 0}, {-1, 15, 0}};
+    for (const auto &[index, presets, result] : cases) {
+        adv.Resolution = index;
+        NormalizeResolutionChoice(adv, presets);
+        QCOMPARE(adv.Resolution, result);
+    }
 }
 
 void TestConversionSettings::resolutionPresetsFile()
