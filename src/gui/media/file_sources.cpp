@@ -134,16 +134,20 @@ QStringList ReadListFile(const QString &lstFile, bool *ok)
         if (line.trimmed().isEmpty())
             continue;
         const qsizetype slash = line.lastIndexOf(u'/');
-        QString folder = slash >= 0 ? line.left(slash) : QString();
+        QString folder = slash > 0 ? line.left(slash) : (slash == 0 ? u"/"_s : QString());
         const QString name = line.mid(slash + 1);
-        if (folder.endsWith(u'.'))
+        // Only a "." step (this folder) goes: ".." is a step up, and a folder may end its own name with
+        // a dot; either way cutting the dot would name another file.
+        if (folder == "."_L1 || folder.endsWith("/."_L1))
             folder.chop(1);
-        if (folder.endsWith(u'/'))
+        if (folder.size() > 1 && folder.endsWith(u'/'))
             folder.chop(1);
-        if (slash == 0)
+        if (folder.isEmpty())
+            paths << name;
+        else if (folder == "/"_L1)
             paths << u'/' + name; // a file in the root folder keeps its root
         else
-            paths << (folder.isEmpty() ? name : folder + u'/' + name);
+            paths << folder + u'/' + name;
     }
     return paths;
 }
