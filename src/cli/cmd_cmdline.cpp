@@ -45,9 +45,8 @@ int runCmdline(const QStringList &args)
     const TPiecesOutcome built = BuildCommandPieces(ctx, false);
     for (const QString &m : built.Messages)
         QTextStream(stderr) << "halvex-cli: " << m << '\n';
-    // Unlike a conversion, the text follows the box alone (on the MP4 page: what runs).
-    const bool twoPass = ShowsTwoPasses(s);
-    QTextStream(stdout) << CommandLineText(built.Pieces, input, UsesSpeedPreset(s), twoPass) << '\n';
+    // As many passes as a conversion runs.
+    QTextStream(stdout) << CommandLineText(built.Pieces, input, UsesSpeedPreset(s), RunsTwoPasses(s, en)) << '\n';
     return 0;
 }
 

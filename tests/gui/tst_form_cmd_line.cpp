@@ -36,6 +36,8 @@ private Q_SLOTS:
     void initTestCase();
     void placeholdersWithoutSelection();
     void quotedFileOnBothPassLines();
+    void passesAsAConversionRunsThem_data();
+    void passesAsAConversionRunsThem();
     void rejectedValueIsLeftOut();
 
 private:
@@ -93,6 +95,36 @@ void TestFormCmdLine::quotedFileOnBothPassLines()
     }
     QVERIFY(lines.at(0).contains(u" -pass 1 "_s));
     QVERIFY(lines.at(2).contains(u" -pass 2 "_s));
+}
+
+void TestFormCmdLine::passesAsAConversionRunsThem_data()
+{
+    QTest::addColumn<bool>("mpg");
+    QTest::addColumn<int>("aviCodec");
+    QTest::addColumn<bool>("noVideo");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("AVI, Xvid") << false << int(vcXvid) << false << 3;
+    QTest::newRow("AVI without video") << false << int(vcXvid) << true << 1;
+    QTest::newRow("AVI, WMV 1 runs one pass") << false << int(vcWmv1) << false << 1;
+    QTest::newRow("MPG") << true << int(vcXvid) << false << 3;
+    QTest::newRow("MPG without video") << true << int(vcXvid) << true << 1;
+}
+
+// The box asks for two passes; the text shows what the batch file holds and the conversion runs.
+void TestFormCmdLine::passesAsAConversionRunsThem()
+{
+    QFETCH(bool, mpg);
+    QFETCH(int, aviCodec);
+    QFETCH(bool, noVideo);
+    TFormCmdLine w(m_params, m_strings);
+    TConversionSettings s = DefaultConversionSettings(m_strings);
+    s.OutputFormat = mpg ? TOutputFormat::ofMpg : TOutputFormat::ofAvi;
+    s.Avi.Video2Pass = s.Mpg.Video2Pass = true;
+    s.Avi.VideoCodec = aviCodec;
+    s.Avi.DoNotCopyVideo = s.Mpg.DoNotCopyVideo = noVideo;
+    const QString text = build(w, s, QString());
+    QTEST(int(text.split(u'\n').size()), "lines");
+    QCOMPARE(text.contains(u"-pass"_s), text.contains(u'\n'));
 }
 
 void TestFormCmdLine::rejectedValueIsLeftOut()

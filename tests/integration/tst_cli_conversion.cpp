@@ -339,6 +339,16 @@ void TstCliConversion::cmdline()
     const CliRun mkv = runCli({u"convert"_s, u"--format"_s, u"MKV"_s, u"--out"_s, out.path(), m_mp4});
     QVERIFY2(mkv.exitCode == 0, qPrintable(mkv.err));
     QCOMPARE(testsupport::probe(out.filePath(u"one clip.mkv"_s), u"v:0"_s, u"codec_name"_s), u"h264"_s);
+
+    // Without a video stream there is nothing to encode twice: one line, as the conversion runs it.
+    s.OutputFormat = TOutputFormat::ofMpg;
+    s.Mpg.Video2Pass = true;
+    s.Mpg.DoNotCopyVideo = true;
+    QVERIFY(SaveProfile(profile, s, strings));
+    const CliRun noVideo = runCli({u"cmdline"_s, u"--profile"_s, profile});
+    QCOMPARE(noVideo.exitCode, 0);
+    QCOMPARE(noVideo.out.trimmed().split(u'\n').size(), 1);
+    QVERIFY2(!noVideo.out.contains(u"-pass"_s), qPrintable(noVideo.out));
 }
 
 void TstCliConversion::usageErrors_data()

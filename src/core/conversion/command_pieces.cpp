@@ -46,9 +46,3 @@ bool RunsTwoPasses(const TConversionSettings &s, const TEnabling &en)
     return s.Avi.Video2Pass && en.chAviVideo2Pass && s.Avi.VideoCodec != vcWmv1 && !s.Avi.DoNotCopyVideo;
 }
 
-bool ShowsTwoPasses(const TConversionSettings &s)
-{
-    if (s.OutputFormat == TOutputFormat::ofMp4)
-        return RunsTwoPasses(s, ComputeEnabling(s));
-    return s.OutputFormat == TOutputFormat::ofMpg ? s.Mpg.Video2Pass : s.Avi.Video2Pass;
-}

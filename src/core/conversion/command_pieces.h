@@ -17,7 +17,6 @@ TPiecesOutcome BuildCommandPieces(const TBuildContext &ctx, bool stopAtError);
 
 // The speed preset applies to H.264 on the AVI page while the video is kept (the MP4 page sets its own).
 bool UsesSpeedPreset(const TConversionSettings &s);
-// Two passes as the batch runs them: the box, when it can take effect.
+// Two passes as the batch runs them (and the command-line window and the batch file show): the box, when it
+// can take effect.
 bool RunsTwoPasses(const TConversionSettings &s, const TEnabling &en);
-// Two passes as the command-line window and the terminal show them.
-bool ShowsTwoPasses(const TConversionSettings &s);

@@ -98,11 +98,10 @@ void TFormCmdLine::ShowCommandLine(const TCmdLineRequest &request)
             const TPiecesOutcome built = BuildCommandPieces(ctx, false);
             for (const QString &message : built.Messages)
                 m_services->warning(this, message);
-            // On the AVI and MPG pages the text follows the box alone: unlike a conversion, a codec that
-            // cannot run two passes still shows both lines here. The MP4 page shows what runs.
-            const bool twoPass = ShowsTwoPasses(s);
+            // As many passes as a conversion runs: the preview, the batch file and the run agree.
             SetLang();
-            me->setPlainText(CommandLineText(built.Pieces, request.InputFile, UsesSpeedPreset(s), twoPass));
+            me->setPlainText(
+                CommandLineText(built.Pieces, request.InputFile, UsesSpeedPreset(s), RunsTwoPasses(s, en)));
             Q_EMIT textShown();
         });
 }

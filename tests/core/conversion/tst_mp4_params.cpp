@@ -203,7 +203,6 @@ void TestMp4Params::twoPasses()
     QFETCH(bool, runs);
     const SettingsCase c(spec);
     QCOMPARE(RunsTwoPasses(c.settings, c.enabling()), runs);
-    QCOMPARE(ShowsTwoPasses(c.settings), runs);
     QVERIFY(!UsesSpeedPreset(c.settings)); // the page sets its own presets
 }
 
