@@ -18,6 +18,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
+#include <QHash>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -29,6 +31,18 @@ using namespace Qt::StringLiterals;
 namespace {
 struct TYesServices final : TUiServices {
     bool question(QWidget *, const QString &) override { return true; }
+};
+
+// When each window last came to the front (shown or raised), as a running number.
+struct StackingRecorder : QObject {
+    QHash<QObject *, int> lastFront;
+    int counter = 0;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show || event->type() == QEvent::ZOrderChange)
+            lastFront[watched] = ++counter;
+        return false;
+    }
 };
 } // namespace
 
@@ -67,11 +81,32 @@ private Q_SLOTS:
         QVERIFY(filled.wait(20000));
         QCOMPARE(info->fileName(), clip);
 
-        // Every secondary window stays on top whatever the main window does.
-        w.action(u"actStayOnTop"_s)->trigger();
-        w.action(u"actStayOnTop"_s)->trigger();
-        QVERIFY(options->windowFlags() & Qt::WindowStaysOnTopHint);
-        QVERIFY(info->windowFlags() & Qt::WindowStaysOnTopHint);
+        // Every secondary window stays on top whatever the main window does: showing the main window
+        // again with its new style puts it in front, so each open secondary window must come to the
+        // front after it.
+        const QList<QWidget *> secondary{options,
+                                         about,
+                                         info,
+                                         w.findChild<TFormCmdLine *>(),
+                                         w.findChild<TFormToolsInfo *>(),
+                                         w.findChild<TFormCheckUpdate *>()};
+        StackingRecorder stacking;
+        w.installEventFilter(&stacking);
+        for (QWidget *s : secondary)
+            s->installEventFilter(&stacking);
+        for (const bool onTop : {true, false}) {
+            stacking.lastFront.clear();
+            w.action(u"actStayOnTop"_s)->trigger();
+            QCOMPARE(bool(w.windowFlags() & Qt::WindowStaysOnTopHint), onTop);
+            QVERIFY(stacking.lastFront.contains(&w));
+            for (QWidget *s : secondary) {
+                QVERIFY2(s->windowFlags() & Qt::WindowStaysOnTopHint, s->metaObject()->className());
+                if (!s->isVisible())
+                    continue;
+                QVERIFY2(stacking.lastFront.value(s) > stacking.lastFront.value(&w), s->metaObject()->className());
+            }
+        }
+        QVERIFY(options->isVisible() && about->isVisible() && info->isVisible());
         w.close();
     }
 
