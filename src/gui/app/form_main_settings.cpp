@@ -340,6 +340,9 @@ void TFormMain::settingsToControls()
 {
     const bool wasUpdating = m_updatingControls;
     m_updatingControls = true;
+    // Whatever brought the values (a profile, a paste), the controls show what the record holds.
+    NormalizeConversionSettings(m_settings, m_defaultVideoCodec);
+    NormalizeResolutionChoice(m_settings.Advanced, int(m_resolutionPresets.size()));
     const TConversionSettings &s = m_settings;
     {
         const QSignalBlocker b(pcVideoFormat);
