@@ -10,6 +10,7 @@ HALVEX_PACKAGES=(
   zlib1g-dev ffmpeg libmediainfo0v5
   xvfb xauth fonts-dejavu-core dbus-daemon
   dpkg-dev file lintian desktop-file-utils appstream bash-completion man-db
+  openssh-server openssh-client rsync parallel
 )
 
 # What the fuzz preset adds (clang 14 with its libFuzzer and sanitizer run-time libraries).

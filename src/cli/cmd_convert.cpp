@@ -1,6 +1,7 @@
 // "halvex-cli convert" and "halvex-cli bat": the conversion batch from a terminal.
 #include "cli/cli_command.h"
 #include "cli/conversion_options.h"
+#include "core/remote/remote_batch.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -84,6 +85,40 @@ public:
     void AfterConversion(TAfterConversion) override {}
 };
 
+// The batch on the machines of --sshlogin: one GNU parallel run, the same lines and exit code as here.
+int runRemoteBatch(TAppParams &params, const TAppStrings &strings, const CliConversionArgs &parsed,
+                   const QList<TBatchRow> &rows)
+{
+    TRemoteBatch batch(params, strings);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const bool script = parsed.Options.ScriptMode != TScriptMode::smNone;
+    QObject::connect(&batch, &TRemoteBatch::warning, &batch,
+                     [&err](const QString &text) { err << "halvex-cli: " << text << Qt::endl; });
+    QObject::connect(&batch, &TRemoteBatch::rowDone, &batch,
+                     [&](int, const QString &input, const QString &output, const QString &status, bool) {
+                         if (!script)
+                             out << status << ": " << input << " -> " << output << Qt::endl;
+                     });
+    QEventLoop loop;
+    QObject::connect(&batch, &TRemoteBatch::finished, &loop, &QEventLoop::quit);
+    SigintWatcher sigint([&batch] { batch.abort(); });
+    batch.start(rows, parsed.Options, parsed.Machines);
+    if (batch.isRunning())
+        loop.exec();
+
+    const TBatchResult &r = batch.Result();
+    if (!batch.ErrorLog().IsEmpty())
+        err << batch.ErrorLog().Text() << '\n';
+    if (script) {
+        if (r.Stopped || r.Aborted)
+            return 1;
+        out << "Written: " << parsed.Options.ScriptFile << '\n';
+        return 0;
+    }
+    return !r.Stopped && !r.Aborted && r.Errors == 0 && r.Converted == r.CheckedCount ? 0 : 1;
+}
+
 int runBatch(const QString &command, const QStringList &args)
 {
     TAppParams params;
@@ -97,6 +132,9 @@ int runBatch(const QString &command, const QStringList &args)
     QList<TBatchRow> rows;
     for (const QString &f : std::as_const(parsed.Files))
         rows.append({f, true});
+
+    if (!parsed.Machines.isEmpty())
+        return runRemoteBatch(params, strings, parsed, rows);
 
     CliHost host;
     TBatchEngine engine(params, strings, host);
@@ -161,14 +199,16 @@ int runBatch(const QString &command, const QStringList &args)
 CliCommand
     regConvert("convert",
                "convert [--profile FILE] [--format avi|mpg|mp4|mkv|webm] [--out DIR] [--exists rename|overwrite|skip] "
-               "[--keep-dates] [--jobs N] FILE...\n"
-               "                       convert the files, N (1-8, default 1) at the same time; Ctrl+C aborts",
+               "[--keep-dates] [--jobs N] [--sshlogin LOGIN]... [--sshloginfile FILE] FILE...\n"
+               "                       convert the files, N (1-8, default 1) at the same time (with --sshlogin:\n"
+               "                       on those machines through GNU parallel); Ctrl+C aborts",
                [](const QStringList &args) { return runBatch(u"convert"_s, args); });
 
 CliCommand regBat("bat",
                   "bat --out FILE.bat [--profile FILE] [--format avi|mpg|mp4|mkv|webm] [--out-dir DIR] "
-                  "[--exists rename|overwrite|skip] FILE...\n"
-                  "                       write the command lines as a batch file (FILE.sh: a shell script)",
+                  "[--exists rename|overwrite|skip] [--sshlogin LOGIN]... FILE...\n"
+                  "                       write the command lines as a batch file (FILE.sh: a shell script;\n"
+                  "                       with --sshlogin: a script that runs GNU parallel on the logins)",
                   [](const QStringList &args) { return runBatch(u"bat"_s, args); });
 
 } // namespace

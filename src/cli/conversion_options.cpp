@@ -83,6 +83,28 @@ bool ParseConversionArgs(const QString &command, const QStringList &args, TAppPa
                 exitCode = usageError(command, error);
                 return false;
             }
+        } else if (!isCmdline && a == "--sshlogin"_L1) {
+            QString text;
+            if (!value(text))
+                return false;
+            TSshLogin login;
+            QString error;
+            if (!ParseSshLogin(text, login, &error)) {
+                exitCode = usageError(command, u"--sshlogin: "_s + error);
+                return false;
+            }
+            out.Machines << login;
+        } else if (!isCmdline && a == "--sshloginfile"_L1) {
+            QString file;
+            if (!value(file))
+                return false;
+            QStringList errors;
+            const qsizetype before = out.Machines.size();
+            if (!ReadSshLoginFile(file, out.Machines, &errors) || out.Machines.size() == before) {
+                exitCode = usageError(command, u"--sshloginfile %1: %2"_s.arg(
+                                                   file, errors.isEmpty() ? u"no logins"_s : errors.join(u"; "_s)));
+                return false;
+            }
         } else if (!isCmdline && a == "--keep-dates"_L1) {
             o.KeepDates = true;
         } else if (a.startsWith(u'-') && a.size() > 1) {
@@ -114,6 +136,10 @@ bool ParseConversionArgs(const QString &command, const QStringList &args, TAppPa
         o.ScriptFile = QFileInfo(out.ScriptFile).absoluteFilePath();
         o.ScriptMode =
             out.ScriptFile.endsWith(".sh"_L1, Qt::CaseInsensitive) ? TScriptMode::smShell : TScriptMode::smBat;
+    }
+    if (isBat && !out.Machines.isEmpty() && o.ScriptMode != TScriptMode::smShell) {
+        exitCode = usageError(command, u"with --sshlogin the job file is a shell script: --out FILE.sh"_s);
+        return false;
     }
     if (isCmdline && out.Files.size() > 1) {
         exitCode = usageError(command, u"at most one file"_s);

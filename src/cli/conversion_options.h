@@ -4,13 +4,15 @@
 #include "core/app/app_params.h"
 #include "core/conversion/batch_engine.h"
 #include "core/localization/app_strings.h"
+#include "core/remote/ssh_login.h"
 
 #include <QStringList>
 
 struct CliConversionArgs {
     TBatchOptions Options;
-    QStringList Files;  // absolute paths
-    QString ScriptFile; // bat: --out
+    QStringList Files;         // absolute paths
+    QString ScriptFile;        // bat: --out
+    QList<TSshLogin> Machines; // --sshlogin, --sshloginfile: convert through GNU parallel
 };
 
 // "--jobs N" with N from 1 to 8; false (and the reason in `error`) otherwise.

@@ -18,23 +18,11 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-struct CliRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using CliRun = testsupport::ProgramRun;
 
 CliRun runCli(const QStringList &args)
 {
-    QProcess p;
-    p.start(QStringLiteral(HALVEX_CLI), args);
-    CliRun r;
-    if (!p.waitForFinished(120000))
-        return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return testsupport::runProgram(QStringLiteral(HALVEX_CLI), args);
 }
 
 CliRun finish(QProcess &p)

@@ -19,6 +19,31 @@ const QString kMain = u"MAIN"_s;
 const QString kProgress = u"PROGRESS"_s;
 // The batch's own options live in a section of their own, so that MAIN and PROGRESS stay as they were.
 const QString kBatch = u"BATCH"_s;
+const QString kMachines = u"MACHINES"_s;
+
+void readMachines(const IniFile &ini, QStringList &logins)
+{
+    if (!ini.sectionExists(kMachines))
+        return;
+    logins.clear();
+    const int count = qBound(0, ini.readInteger(kMachines, u"Count"_s, 0), 1000);
+    for (int i = 1; i <= count; ++i) {
+        const QString login = ini.readString(kMachines, u"Login"_s + QString::number(i)).trimmed();
+        if (!login.isEmpty())
+            logins << login;
+    }
+}
+
+// Written only once there is something to keep, so that a file without machines stays as it was.
+void writeMachines(IniFile &ini, const QStringList &logins)
+{
+    if (logins.isEmpty() && !ini.sectionExists(kMachines))
+        return;
+    ini.eraseSection(kMachines);
+    ini.writeInteger(kMachines, u"Count"_s, int(logins.size()));
+    for (qsizetype i = 0; i < logins.size(); ++i)
+        ini.writeString(kMachines, u"Login"_s + QString::number(i + 1), logins.at(i));
+}
 
 QString analysisName(TFileAnalysis fa)
 {
@@ -298,6 +323,7 @@ void LoadSettingsFromIni(TMainSettings &s, TAppParams &p, TAppStrings &strings, 
     }
 
     readPlacement(ini, s.Window, screenSize);
+    readMachines(ini, s.SshLogins);
 
     TOutputOptions &out = s.Output;
     out.OutputExists = ini.readInteger(kMain, u"cbOutputExists"_s, out.OutputExists);
@@ -410,9 +436,9 @@ bool SaveSettingsToIni(const TMainSettings &s, const TAppParams &p)
     ini.writeInteger(kProgress, u"Height"_s, ps.Height);
     ini.writeBool(kProgress, u"CloseAfterConversion"_s, ps.CloseAfterConversion);
     ini.writeBool(kProgress, u"AutoScrollMemoToBottom"_s, p.ScrollProgressToBottom);
-
     ini.writeInteger(kBatch, u"SimultaneousConversions"_s, p.ConversionJobs);
     ini.writeInteger(kBatch, u"StallTimeout"_s, p.StallTimeoutSec);
+    writeMachines(ini, s.SshLogins);
 
     return ini.save();
 }

@@ -146,6 +146,9 @@ struct TMainSettings {
     TOutputFormat OutputFormat = TOutputFormat::ofAvi;
     int Mp4Container = mcMp4; // the MP4 page's container, with OutputFormat in MAIN/OutputFormat
     TProgressSettings Progress;
+    // Section MACHINES ("Count", "Login1", ...): SSH logins in GNU parallel's form that convert the batch
+    // together with or instead of this machine. Empty (the section absent) converts here as always.
+    QStringList SshLogins;
     bool operator==(const TMainSettings &) const = default;
 };
 

@@ -63,6 +63,7 @@ TMainSettings unusualSettings()
     s.DefaultVideoCodec = vcH264;
     s.OutputFormat = TOutputFormat::ofMpg;
     s.Progress = {true, 11, 12, 700, 500, false};
+    s.SshLogins = {u"4/me@render-1"_s, u":"_s, u"2/ssh -p 2222 -i \"/keys/farm key\" me@render-2"_s};
     return s;
 }
 
@@ -95,6 +96,28 @@ private Q_SLOTS:
         QFile::remove(iniPath());
         InitAppParams(m_p, m_dir.path(), TAppLayout{true, m_dir.path(), m_dir.path()});
         m_p.IniName = iniPath();
+    }
+
+    void machinesKeptOnlyWhenThere()
+    {
+        // Without logins a file stays as it was: no section appears.
+        writeMain(u"Left=10"_s);
+        TMainSettings s = load();
+        QVERIFY(s.SshLogins.isEmpty());
+        QVERIFY(SaveSettingsToIni(s, m_p));
+        QVERIFY(!IniFile(iniPath()).sectionExists(u"MACHINES"_s));
+
+        s.SshLogins = {u"me@a"_s, u"3/b"_s};
+        QVERIFY(SaveSettingsToIni(s, m_p));
+        QCOMPARE(load().SshLogins, s.SshLogins);
+        // Removing every login is kept too, and a count past the keys there reads what is there.
+        s.SshLogins.clear();
+        QVERIFY(SaveSettingsToIni(s, m_p));
+        TMainSettings stale;
+        stale.SshLogins = {u"stale"_s};
+        QCOMPARE(load(stale).SshLogins, QStringList());
+        writeIni(u"[MACHINES]\nCount=5\nLogin1=a\nLogin3= c \n"_s);
+        QCOMPARE(load().SshLogins, (QStringList{u"a"_s, u"c"_s}));
     }
 
     void placement_data()

@@ -1,0 +1,355 @@
+#include "core/remote/remote_batch.h"
+
+#include "core/conversion/command_pieces.h"
+#include "core/conversion/encoder_output.h"
+#include "core/media/file_analysis.h"
+#include "core/settings/enabling.h"
+#include "core/settings/param_builders.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPromise>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QSet>
+#include <QThreadPool>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString WithExt(const QString &name, const QString &extWithDot)
+{
+    const qsizetype slash = name.lastIndexOf(u'/');
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return (dot > slash + 1 ? name.left(dot) : name) + extWithDot;
+}
+
+// Moves a complete file to its name without replacing anything there.
+bool RenameNoReplace(const QString &from, const QString &to)
+{
+    return ::renameat2(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD, QFile::encodeName(to).constData(),
+                       RENAME_NOREPLACE) == 0;
+}
+
+} // namespace
+
+TRemoteBatch::TRemoteBatch(TAppParams &params, const TAppStrings &strings, QObject *parent)
+    : QObject(parent)
+    , m_params(params)
+    , m_strings(strings)
+{
+    connect(&m_analysis, &QFutureWatcher<TAnalysed>::finished, this, &TRemoteBatch::analysed);
+    connect(&m_check, &TMachineCheck::machineChecked, this,
+            [this](int, const TMachineStatus &s) { Q_EMIT machineChecked(s); });
+    connect(&m_check, &TMachineCheck::finished, this, &TRemoteBatch::checked);
+    connect(&m_runner, &TRemoteRunner::jobProgress, this, [this](int job, int percent) {
+        Q_EMIT rowProgress(m_planned.at(job).Row, percent);
+        Q_EMIT rowStatus(m_planned.at(job).Row, u"%1 %2 %"_s.arg(m_strings.Main.Converting).arg(percent));
+    });
+    connect(&m_runner, &TRemoteRunner::jobFinished, this, &TRemoteBatch::onJobFinished);
+    connect(&m_runner, &TRemoteRunner::finished, this, &TRemoteBatch::onRunFinished);
+    connect(&m_runner, &TRemoteRunner::failed, this, [this](const QString &e) { stopWith(e); });
+    connect(&m_runner, &TRemoteRunner::message, this, &TRemoteBatch::warning);
+}
+
+TRemoteBatch::~TRemoteBatch()
+{
+    m_analysis.disconnect(this);
+    m_analysis.waitForFinished();
+}
+
+bool TRemoteBatch::start(const QList<TBatchRow> &rows, const TBatchOptions &options, const QList<TSshLogin> &logins)
+{
+    if (m_running)
+        return false;
+    m_running = true;
+    m_aborted = false;
+    m_rows = rows;
+    m_options = options;
+    m_logins = logins;
+    m_planned.clear();
+    m_jobs.clear();
+    m_checkedRows.clear();
+    m_result = {};
+    m_errorLog.ResetForBatch();
+    m_params.KeepFileDates = options.KeepDates;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows.at(i).Checked)
+            m_checkedRows << int(i);
+    }
+    m_result.CheckedCount = int(m_checkedRows.size());
+    m_ffmpeg = GetFFmpegExe(m_params);
+    if (m_ffmpeg.isEmpty() || !QFileInfo(m_ffmpeg).isFile()) {
+        stopWith(FFmpegNotFoundText(m_strings));
+        return true;
+    }
+    // The analyses run one after the other in a worker; the event loop goes on.
+    auto promise = std::make_shared<QPromise<TAnalysed>>();
+    m_analysis.setFuture(promise->future());
+    promise->start();
+    QStringList files;
+    for (int r : std::as_const(m_checkedRows))
+        files << rows.at(r).FileName;
+    QThreadPool::globalInstance()->start([promise, files, params = m_params, ffmpeg = m_ffmpeg]() mutable {
+        TAnalysed a;
+        for (const QString &f : std::as_const(files)) {
+            TVideoFileInfo vfi;
+            InitVideoFileInfo(vfi);
+            AnalyzeWithFFmpeg(f, vfi, params);
+            a.Infos << vfi;
+        }
+        a.HasLibFdkAac = FFmpegHasEncoder(ffmpeg, u"libfdk_aac"_s);
+        promise->addResult(a);
+        promise->finish();
+    });
+    return true;
+}
+
+void TRemoteBatch::analysed()
+{
+    if (!m_running)
+        return;
+    if (m_aborted || m_analysis.future().resultCount() == 0) {
+        m_result.Aborted = m_aborted;
+        end();
+        return;
+    }
+    const TAnalysed a = m_analysis.future().result();
+    const TConversionSettings &s = m_options.Settings;
+    const TEnabling en = ComputeEnabling(s);
+    const bool twoPass = RunsTwoPasses(s, en);
+    const bool preset = UsesSpeedPreset(s);
+    const QString ext = s.OutputFormat == TOutputFormat::ofMpg ? u".mpg"_s : u".avi"_s;
+    const QString token = QString::number(QRandomGenerator::global()->generate(), 36);
+    const bool script = m_options.ScriptMode != TScriptMode::smNone;
+    QSet<QString> reserved; // outputs promised to earlier jobs of this batch
+    for (qsizetype k = 0; k < m_checkedRows.size(); ++k) {
+        const int row = m_checkedRows.at(k);
+        const QString input = m_rows.at(row).FileName;
+        const TVideoFileInfo &vfi = a.Infos.at(k);
+        TBuildContext ctx{
+            s, en, vfi, m_strings, m_options.ResolutionPresets, m_options.AudioTrackNo, a.HasLibFdkAac, GetCpuCount()};
+        const TPiecesOutcome built = BuildCommandPieces(ctx, true);
+        for (const QString &message : built.Messages)
+            Q_EMIT warning(message);
+        if (built.Rejected) {
+            stopWith(QString());
+            return;
+        }
+        QString out = input;
+        if (!m_options.OutDirIsInDir) {
+            const QString dir =
+                m_options.OutDir.isEmpty() ? QString() : QDir::cleanPath(QDir(m_options.OutDir).absolutePath());
+            if (dir.isEmpty() || !QDir().mkpath(dir)) {
+                stopWith(FormatLangStr(m_strings.Main.CantCreateDirectory, m_options.OutDir));
+                return;
+            }
+            out = (dir.endsWith(u'/') ? dir : dir + u'/') + QFileInfo(input).fileName();
+        }
+        out = WithExt(out, ext);
+        TPlanned p;
+        p.Row = row;
+        p.Input = input;
+        p.Output = out;
+        const bool taken = QFileInfo::exists(out) || reserved.contains(out);
+        if (taken && m_options.OutputExists == TOutputExistsPolicy::oeSkip) {
+            ++m_result.Skipped;
+            Q_EMIT rowStatus(row, m_strings.Main.Skipped);
+            Q_EMIT rowDone(row, input, out, m_strings.Main.Skipped, true);
+            continue;
+        }
+        // Overwriting applies to files from before the batch; the input itself and another job's output
+        // are never replaced.
+        const QString canonicalIn = QFileInfo(input).canonicalFilePath();
+        const bool isInput =
+            out == input || (!canonicalIn.isEmpty() && QFileInfo(out).canonicalFilePath() == canonicalIn);
+        p.Overwrite =
+            taken && m_options.OutputExists == TOutputExistsPolicy::oeOverwrite && !isInput && !reserved.contains(out);
+        reserved.insert(out);
+        if (m_params.KeepFileDates)
+            p.DatesRead = GetFileDates(input, p.Dates);
+
+        TRemoteJob job;
+        job.Input = input;
+        job.ReturnDir = QFileInfo(out).absolutePath();
+        // Each output comes back under a plain name of its own and is moved into place once complete.
+        job.ReturnName = u".halvex-remote-%1-%2%3"_s.arg(token).arg(m_jobs.size() + 1).arg(ext);
+        job.Output = out;
+        job.DurationSec = vfi.Duration / 1000.0;
+        const QList<int> passes = twoPass ? QList<int>{1, 2} : QList<int>{0};
+        for (int pass : passes) {
+            const TCommandRun run =
+                BuildConversionCommand(built.Pieces, RemoteInputMarker, RemoteOutputMarker, preset, pass);
+            job.Commands << (QStringList{u"-nostdin"_s, u"-nostats"_s, u"-progress"_s, u"pipe:1"_s} + run.Args);
+            if (pass < 2)
+                p.Params = BuildConversionCommand(built.Pieces, input, out, preset, pass).Params;
+        }
+        m_planned << p;
+        m_jobs << job;
+        if (!script)
+            Q_EMIT rowStatus(row, m_strings.Main.Converting);
+    }
+    if (script) {
+        writeScript();
+        return;
+    }
+    if (m_jobs.isEmpty()) {
+        end();
+        return;
+    }
+    m_check.start(m_logins, RequiredEncoders(m_jobs.first().Commands), m_ffmpeg);
+}
+
+void TRemoteBatch::writeScript()
+{
+    TParallelSetup setup;
+    setup.Logins = m_logins;
+    setup.LocalFFmpeg = m_ffmpeg;
+    setup.JobLog = u"halvex-joblog.txt"_s;
+    setup.Retries = int(qMin<qsizetype>(m_logins.size(), 3));
+    QString error;
+    const QByteArray bytes = BuildParallelScript(setup, m_jobs, &error);
+    QSaveFile f(m_options.ScriptFile);
+    if (bytes.isEmpty() || !f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+        stopWith(error.isEmpty() ? u"cannot write \"%1\": %2"_s.arg(m_options.ScriptFile, f.errorString()) : error);
+        return;
+    }
+    QFile::setPermissions(m_options.ScriptFile, QFile::permissions(m_options.ScriptFile) | QFile::ExeOwner);
+    for (const TPlanned &p : std::as_const(m_planned))
+        Q_EMIT rowDone(p.Row, p.Input, p.Output, m_strings.Main.Done, true);
+    end();
+}
+
+void TRemoteBatch::checked(const QList<TMachineStatus> &statuses)
+{
+    if (!m_running)
+        return;
+    QList<TSshLogin> usable;
+    QStringList reasons;
+    for (const TMachineStatus &s : statuses) {
+        if (s.Usable)
+            usable << s.Login;
+        else
+            reasons << u"%1: %2"_s.arg(s.Login.DisplayName(), s.Reason);
+    }
+    if (m_aborted) {
+        onRunFinished(true);
+        return;
+    }
+    for (const QString &r : std::as_const(reasons))
+        Q_EMIT warning(u"Machine left out of the batch (%1)"_s.arg(r));
+    if (usable.isEmpty()) {
+        stopWith(u"No machine can convert this batch."_s);
+        return;
+    }
+    TParallelSetup setup;
+    setup.Logins = usable;
+    setup.LocalFFmpeg = m_ffmpeg;
+    // A job whose machine drops out is tried again elsewhere; one try per machine at most.
+    setup.Retries = int(qMin<qsizetype>(usable.size(), 3));
+    m_runner.start(m_jobs, setup);
+}
+
+QString TRemoteBatch::placeOutput(const TPlanned &p, const QString &arrived, QString &status)
+{
+    status = m_strings.Main.Done;
+    if (p.Overwrite) {
+        // rename(2) replaces the old output in one step; until now it was untouched.
+        if (std::rename(QFile::encodeName(arrived).constData(), QFile::encodeName(p.Output).constData()) == 0) {
+            status = m_strings.Main.OK_Overwritten;
+            return p.Output;
+        }
+        return {};
+    }
+    QString target = p.Output;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (RenameNoReplace(arrived, target)) {
+            if (target != p.Output)
+                status = m_strings.Main.OK_Renamed;
+            return target;
+        }
+        if (errno != EEXIST)
+            return {};
+        target = GetUniqueFileName(p.Output, u"_"_s, 3);
+        if (target.isEmpty())
+            return {};
+    }
+    return {};
+}
+
+void TRemoteBatch::onJobFinished(int job, const TRemoteJobResult &r)
+{
+    const TPlanned &p = m_planned.at(job);
+    QString status = m_aborted && r.ExitValue != 0 ? m_strings.Main.Aborted : m_strings.Main.Error;
+    QString written = p.Output;
+    bool ok = false;
+    if (r.Ok) {
+        const QString placed = placeOutput(p, r.OutputFile, status);
+        ok = !placed.isEmpty();
+        if (ok) {
+            written = placed;
+            if (p.DatesRead)
+                SetFileDates(placed, p.Dates);
+        } else {
+            status = m_strings.Main.Error;
+        }
+    }
+    DeleteFileForced(r.OutputFile); // a partial or unplaced output never stays
+    if (ok) {
+        ++m_result.Converted;
+    } else if (status != m_strings.Main.Aborted) {
+        ++m_result.Errors;
+        QStringList output = r.Output;
+        FilterEncoderOutput(output);
+        QString details = u"ExitCode: "_s + QString::number(r.ExitValue);
+        if (!r.Host.isEmpty())
+            details += u"\nMachine: "_s + (r.Host == ":"_L1 ? u"this machine"_s : r.Host);
+        if (!output.isEmpty())
+            details += u'\n' + output.join(u'\n');
+        m_errorLog.AddErrorLogEntry(details, p.Input, p.Output, p.Params, m_errorLog.NextErrorNo());
+    }
+    Q_EMIT rowStatus(p.Row, status);
+    Q_EMIT rowDone(p.Row, p.Input, written, status, ok);
+}
+
+void TRemoteBatch::onRunFinished(bool aborted)
+{
+    m_result.Aborted = aborted || m_aborted;
+    end();
+}
+
+void TRemoteBatch::abort()
+{
+    if (!m_running || m_aborted)
+        return;
+    m_aborted = true;
+    if (m_runner.isRunning()) {
+        m_runner.abort();
+    } else if (m_check.isRunning()) {
+        m_check.cancel();
+        m_result.Aborted = true;
+        end();
+    }
+    // During the analysis the batch ends when the worker is back.
+}
+
+void TRemoteBatch::stopWith(const QString &text)
+{
+    if (!text.isEmpty())
+        Q_EMIT warning(text);
+    m_result.Stopped = true;
+    end();
+}
+
+void TRemoteBatch::end()
+{
+    if (!m_running)
+        return;
+    m_running = false;
+    Q_EMIT finished(m_result);
+}
