@@ -99,8 +99,8 @@ QStringList BuildParallelArgs(const TParallelSetup &setup, const QString &inputs
     QStringList a{u"--will-cite"_s, u"--null"_s, u"--line-buffer"_s, u"--tagstring"_s, u"{#}"_s};
     for (const TSshLogin &login : setup.Logins)
         a << u"--sshlogin"_s << login.ParallelArg();
-    a << u"--workdir"_s << u"..."_s << u"--transferfile"_s << u"{1}"_s << u"--return"_s << u"{2}"_s << u"--cleanup"_s
-      << u"--joblog"_s << setup.JobLog;
+    a << u"--workdir"_s << setup.WorkDir << u"--transferfile"_s << u"{1}"_s << u"--return"_s << u"{2}"_s
+      << u"--cleanup"_s << u"--joblog"_s << setup.JobLog;
     if (setup.Retries > 1)
         a << u"--retries"_s << QString::number(setup.Retries);
     a << CommandTemplate(setup.LocalFFmpeg) << u"::::"_s << inputsFile << u"::::+"_s << returnsFile << u"::::+"_s
@@ -145,6 +145,16 @@ QByteArray BuildParallelScript(const TParallelSetup &setup, const QList<TRemoteJ
     }
     lines << u"exit $status"_s;
     return ShellScriptBytes(lines);
+}
+
+QString RemoteJobFolder(const QString &token)
+{
+    return u".halvex-jobs/"_s + token + u"-{#}"_s;
+}
+
+QString RemoteCleanupCommand(const QString &token)
+{
+    return u"rm -rf .halvex-jobs/"_s + token + u"-*; rmdir .halvex-jobs 2>/dev/null; true"_s;
 }
 
 QList<TJobLogEntry> ParseJobLog(const QByteArray &text)

@@ -38,11 +38,19 @@ struct TParallelSetup {
     QString LocalFFmpeg; // the program's own ffmpeg, for jobs that run on this machine
     QString JobLog;
     int Retries = 1;
+    // Each job's folder, relative to the login's home (on this machine: to parallel's working folder);
+    // {#} makes it the job's own. "..." is parallel's own choice under ~/.parallel/tmp.
+    QString WorkDir = QStringLiteral("...");
 };
+
+// The job folders of a run named by `token`, and the command that removes what an abort left of them
+// on a machine (parallel cleans up only after jobs that end).
+QString RemoteJobFolder(const QString &token);
+QString RemoteCleanupCommand(const QString &token);
 
 // parallel's arguments after the program; the three argument files are read as linked input sources.
 // File names reach the remote shell only through parallel's own quoting, and each job runs in a fresh
-// folder of its own (--workdir ...), so that no clean-up can reach a source.
+// folder of its own (--workdir), so that no clean-up can reach a source.
 QStringList BuildParallelArgs(const TParallelSetup &setup, const QString &inputsFile, const QString &returnsFile,
                               const QString &commandsFile);
 

@@ -1,7 +1,9 @@
 #include "core/remote/remote_runner.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <csignal>
 #include <sys/prctl.h>
@@ -38,6 +40,9 @@ TRemoteRunner::TRemoteRunner(QObject *parent)
     m_killTimer.setSingleShot(true);
     m_killTimer.setInterval(10000);
     connect(&m_killTimer, &QTimer::timeout, this, &TRemoteRunner::killLeftovers);
+    m_cleanupTimer.setSingleShot(true);
+    m_cleanupTimer.setInterval(30000);
+    connect(&m_cleanupTimer, &QTimer::timeout, this, &TRemoteRunner::end);
 }
 
 TRemoteRunner::~TRemoteRunner()
@@ -89,6 +94,9 @@ bool TRemoteRunner::start(const QList<TRemoteJob> &jobs, const TParallelSetup &s
         }
     }
     TParallelSetup setup = setupIn;
+    m_logins = setup.Logins;
+    m_token = u"%1-%2"_s.arg(QCoreApplication::applicationPid()).arg(QRandomGenerator::global()->generate(), 0, 36);
+    setup.WorkDir = RemoteJobFolder(m_token);
     m_jobLog = setup.JobLog.isEmpty() ? dir + u"/joblog"_s : setup.JobLog;
     setup.JobLog = m_jobLog;
     QFile::remove(m_jobLog);
@@ -245,5 +253,54 @@ void TRemoteRunner::onProcessFinished()
     }
     m_process->deleteLater();
     m_process = nullptr;
+    if (m_aborted)
+        removeAbortedFolders();
+    else
+        end();
+}
+
+void TRemoteRunner::removeAbortedFolders()
+{
+    for (const TSshLogin &login : std::as_const(m_logins)) {
+        const QStringList argv = login.SshArgv(RemoteCleanupCommand(m_token));
+        if (argv.isEmpty())
+            continue; // this machine's job folders are inside the run's temporary folder
+        auto *p = new QProcess(this);
+        p->setStandardInputFile(QProcess::nullDevice());
+        connect(p, &QProcess::finished, this, [this, p] {
+            p->deleteLater();
+            if (--m_cleanups == 0)
+                end();
+        });
+        connect(p, &QProcess::errorOccurred, this, [this, p](QProcess::ProcessError e) {
+            if (e != QProcess::FailedToStart)
+                return;
+            p->deleteLater();
+            if (--m_cleanups == 0)
+                end();
+        });
+        ++m_cleanups;
+        p->start(argv.first(), argv.mid(1));
+    }
+    if (m_cleanups == 0) {
+        end();
+        return;
+    }
+    // A machine that does not answer keeps its folders; the batch does not wait for it for long.
+    m_cleanupTimer.start();
+}
+
+void TRemoteRunner::end()
+{
+    m_cleanupTimer.stop();
+    for (QProcess *p : findChildren<QProcess *>()) {
+        if (p == m_process)
+            continue;
+        p->disconnect(this);
+        if (p->state() != QProcess::NotRunning)
+            p->kill();
+        p->deleteLater();
+    }
+    m_cleanups = 0;
     Q_EMIT finished(m_aborted);
 }

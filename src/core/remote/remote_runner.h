@@ -34,9 +34,10 @@ public:
 
     // False (with a message by failed()) when nothing could start; then finished() does not follow.
     bool start(const QList<TRemoteJob> &jobs, const TParallelSetup &setup);
-    // Stops parallel, which stops every running encoder, here and on the other machines.
+    // Stops parallel, which stops every running encoder, here and on the other machines; then removes the
+    // job folders that the stopped jobs left there. finished() comes when that is done.
     void abort();
-    bool isRunning() const { return m_process != nullptr; }
+    bool isRunning() const { return m_process != nullptr || m_cleanups > 0; }
 
     const QList<TRemoteJobResult> &results() const { return m_results; }
     // The job log of the last run as parallel wrote it.
@@ -57,6 +58,8 @@ private:
     void readJobLog(bool final);
     void finishJob(int job, const TJobLogEntry &entry);
     void killLeftovers();
+    void removeAbortedFolders();
+    void end();
 
     QString m_parallel = QStringLiteral("parallel");
     QList<TRemoteJob> m_jobs;
@@ -72,5 +75,9 @@ private:
     QByteArray m_stderrRest;
     QTimer m_pollTimer;
     QTimer m_killTimer;
+    QList<TSshLogin> m_logins;
+    QString m_token;    // names this run's job folders
+    int m_cleanups = 0; // removals of job folders still running after an abort
+    QTimer m_cleanupTimer;
     bool m_aborted = false;
 };

@@ -148,6 +148,8 @@ private Q_SLOTS:
         QVERIFY(wd > 0);
         // Every job in a fresh folder of its own, never one derived from the input's path.
         QCOMPARE(args.at(wd + 1), u"..."_s);
+        s.WorkDir = RemoteJobFolder(u"12-ab"_s);
+        QCOMPARE(BuildParallelArgs(s, {}, {}, {}).at(wd + 1), u".halvex-jobs/12-ab-{#}"_s);
         QVERIFY(args.contains(u"--cleanup"_s));
         QVERIFY(args.contains(u"2/ssh -o BatchMode=yes -p 2222 me@h"_s));
         QVERIFY(args.contains(u"1/:"_s));

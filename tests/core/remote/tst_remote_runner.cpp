@@ -49,10 +49,10 @@ QStringList ProcessesWith(const QByteArray &token)
     return found;
 }
 
-// Job folders that parallel left in a home.
+// Job folders left in a machine's home.
 QStringList LeftoverJobFolders(const QString &home)
 {
-    return QDir(home + u"/.parallel/tmp"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot).filter(u"-"_s);
+    return QDir(home).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).filter(u"halvex"_s);
 }
 
 QStringList ConvertArgs(const QString &token = {})
@@ -222,6 +222,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(ProcessesWith(token.toUtf8()).isEmpty(), 60000);
         for (const TRemoteJobResult &r : runner.results())
             QVERIFY(!r.Ok);
+        // The stopped jobs' folders (with their copies of the input) are gone from the machines too.
+        for (auto m : {SshServer::First, SshServer::Second})
+            QCOMPARE(LeftoverJobFolders(m_ssh.home(m)), QStringList());
         QCOMPARE(QFileInfo(in).size() > 0, true);
     }
 
