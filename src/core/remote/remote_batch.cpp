@@ -124,7 +124,7 @@ void TRemoteBatch::analysed()
     const TEnabling en = ComputeEnabling(s);
     const bool twoPass = RunsTwoPasses(s, en);
     const bool preset = UsesSpeedPreset(s);
-    const QString ext = s.OutputFormat == TOutputFormat::ofMpg ? u".mpg"_s : u".avi"_s;
+    const QString ext = OutputFileExtension(s);
     const QString token = QString::number(QRandomGenerator::global()->generate(), 36);
     const bool script = m_options.ScriptMode != TScriptMode::smNone;
     QSet<QString> reserved; // outputs promised to earlier jobs of this batch
