@@ -2,6 +2,7 @@
 #include "core/localization/app_strings.h"
 #include "core/persistence/profiles.h"
 #include "core/support/output_file.h"
+#include "support/program_run.h"
 #include "support/test_media.h"
 #include "support/test_system.h"
 
@@ -33,7 +34,7 @@ CliRun finish(QProcess &p)
         p.waitForFinished();
         return r;
     }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.out = QString::fromUtf8(p.readAllStandardOutput());
     r.err = QString::fromUtf8(p.readAllStandardError());
     return r;
@@ -111,7 +112,7 @@ void TstCliConversion::convertsAFolderWithAProfile()
 {
     QTemporaryDir out;
     const CliRun r = runCli({u"convert"_s, u"--profile"_s, m_profile, u"--out"_s, out.path(), m_mp4, m_avi, m_mkv});
-    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY2(r.code == 0, qPrintable(r.err));
     const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines.at(0), u"Done: "_s + m_mp4 + u" -> "_s + out.filePath(u"one clip.avi"_s));
@@ -122,7 +123,7 @@ void TstCliConversion::convertsAFolderWithAProfile()
 
     // Again into the same folder: the default policy renames.
     const CliRun again = runCli({u"convert"_s, u"--format"_s, u"mpg"_s, u"--out"_s, out.path(), m_mp4});
-    QCOMPARE(again.exitCode, 0);
+    QCOMPARE(again.code, 0);
     QCOMPARE(again.out.trimmed(), u"Done: "_s + m_mp4 + u" -> "_s + out.filePath(u"one clip.mpg"_s));
     QCOMPARE(testsupport::probe(out.filePath(u"one clip.mpg"_s), u"v:0"_s, u"codec_name"_s), u"mpeg1video"_s);
 }
@@ -134,7 +135,7 @@ void TstCliConversion::severalAtOnceKeepTheOrder()
     QTemporaryDir out;
     const QString vanished = m_dir.filePath(u"in/vanished.mp4"_s);
     const CliRun r = runCli({u"convert"_s, u"--jobs"_s, u"3"_s, u"--out"_s, out.path(), m_mkv, vanished, m_mp4, m_avi});
-    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.code, 1);
     const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 4);
     QCOMPARE(lines.at(0), u"Done: "_s + m_mkv + u" -> "_s + out.filePath(u"three.avi"_s));
@@ -150,7 +151,7 @@ void TstCliConversion::failureGivesExitCodeAndLog()
     QTemporaryDir out;
     const QString vanished = m_dir.filePath(u"in/vanished.mp4"_s);
     const CliRun r = runCli({u"convert"_s, u"--out"_s, out.path(), vanished, m_avi});
-    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.code, 1);
     QVERIFY(r.out.contains(u"Error ("_s));
     QVERIFY(r.out.contains(u"Done: "_s + m_avi));
     QVERIFY(r.err.contains(u"Error # 1"_s));
@@ -165,7 +166,7 @@ void TstCliConversion::skipIsNotAConversion()
     junk.write("keep me");
     junk.close();
     const CliRun r = runCli({u"convert"_s, u"--exists"_s, u"skip"_s, u"--out"_s, out.path(), m_avi});
-    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.code, 1);
     QCOMPARE(r.out.trimmed(), u"Skipped: "_s + m_avi + u" -> "_s + out.filePath(u"two.avi"_s));
     QCOMPARE(QFileInfo(out.filePath(u"two.avi"_s)).size(), qint64(7));
 }
@@ -191,7 +192,7 @@ void TstCliConversion::signalsAbort()
     QVERIFY(!QFileInfo::exists(out.filePath(u"long.avi"_s))); // the final name never holds a partial file
     ::kill(pid_t(p.processId()), signal);
     const CliRun r = finish(p);
-    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.code, 1);
     QVERIFY2(r.out.startsWith(u"Aborted: "_s + m_long), qPrintable(r.out));
     QVERIFY(!r.out.contains(m_avi)); // the next file never started
     QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{});
@@ -209,7 +210,7 @@ void TstCliConversion::ctrlCToTheWholeGroupGivesOneEntry()
     QTRY_VERIFY_WITH_TIMEOUT(!growingTempFile(out.path()).isEmpty(), 30000);
     ::kill(-pid_t(p.processId()), SIGINT);
     const CliRun r = finish(p);
-    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.code, 1);
     QCOMPARE(r.out, u"Aborted: "_s + m_long + u" -> "_s + out.filePath(u"long.avi"_s) + u'\n');
     QVERIFY2(!r.err.contains(u"Error #"_s), qPrintable(r.err));
     QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{});
@@ -237,7 +238,7 @@ void TstCliConversion::killedProgramLeavesNoEncoderAndNoOutput()
     QCOMPARE(left.size(), 1);
     QVERIFY(IsTempOutputName(left.first()));
     const CliRun r = runCli({u"convert"_s, u"--exists"_s, u"skip"_s, u"--out"_s, out.path(), m_avi});
-    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.code, 0);
     QCOMPARE(r.out.trimmed(), u"Done: "_s + m_avi + u" -> "_s + out.filePath(u"two.avi"_s));
 }
 
@@ -250,14 +251,14 @@ void TstCliConversion::inputsThatAreNotFilesAreRefused()
     const QString reason = fifo + u": Is a FIFO (named pipe), not a regular file"_s;
 
     const CliRun convert = runCli({u"convert"_s, u"--out"_s, work.filePath(u"o"_s), fifo, m_avi});
-    QCOMPARE(convert.exitCode, 1);
+    QCOMPARE(convert.code, 1);
     QVERIFY2(convert.out.startsWith(u"Error: "_s + fifo), qPrintable(convert.out));
     QVERIFY(convert.out.contains(u"Done: "_s + m_avi));
     QVERIFY2(convert.err.contains(reason), qPrintable(convert.err));
 
     const QString script = work.filePath(u"run.sh"_s);
     const CliRun bat = runCli({u"bat"_s, u"--out"_s, script, m_avi, fifo});
-    QCOMPARE(bat.exitCode, 1);
+    QCOMPARE(bat.code, 1);
     QVERIFY2(bat.err.contains(reason), qPrintable(bat.err));
     QVERIFY(!QFileInfo::exists(script));
 }
@@ -272,7 +273,7 @@ void TstCliConversion::batOnAFullDisk()
     p.start(u"/bin/sh"_s, {u"-c"_s, u"trap '' XFSZ; ulimit -f 0; exec \"$@\""_s, u"sh"_s, QStringLiteral(HALVEX_CLI),
                            u"bat"_s, u"--out"_s, script, m_mp4, m_avi, m_mkv, m_mp4, m_avi, m_mkv});
     const CliRun r = finish(p);
-    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.code, 1);
     QVERIFY2(r.err.contains(u"Cannot write \""_s + script + u"\": File too large"_s), qPrintable(r.err));
     QVERIFY(!r.out.contains(u"Written"_s));
     QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{});
@@ -283,7 +284,7 @@ void TstCliConversion::writesBatchFile()
     QTemporaryDir out;
     const QString bat = out.filePath(u"all.bat"_s);
     const CliRun r = runCli({u"bat"_s, u"--out"_s, bat, u"--out-dir"_s, out.path(), m_mp4, m_avi});
-    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY2(r.code == 0, qPrintable(r.err));
     QFile f(bat);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(f.readAll()).split(u"\r\n"_s);
@@ -297,12 +298,12 @@ void TstCliConversion::writesBatchFile()
 void TstCliConversion::cmdline()
 {
     const CliRun none = runCli({u"cmdline"_s});
-    QCOMPARE(none.exitCode, 0);
+    QCOMPARE(none.code, 0);
     QVERIFY(none.out.startsWith(u"-y -i <input_file> -c:v libxvid "_s));
     QVERIFY(none.out.trimmed().endsWith(u" <output_file>"_s));
 
     const CliRun file = runCli({u"cmdline"_s, u"--profile"_s, m_profile, m_mp4});
-    QCOMPARE(file.exitCode, 0);
+    QCOMPARE(file.code, 0);
     QVERIFY2(file.out.startsWith(u"-y -i \""_s + m_mp4 + u"\" -c:v libx264 "_s), qPrintable(file.out));
     QVERIFY(file.out.contains(u"-preset:v faster"_s));
 
@@ -313,7 +314,7 @@ void TstCliConversion::cmdline()
     const QString profile = dir.filePath(u"two.ini"_s);
     QVERIFY(SaveProfile(profile, s, strings));
     const CliRun twoPass = runCli({u"cmdline"_s, u"--profile"_s, profile});
-    QCOMPARE(twoPass.exitCode, 0);
+    QCOMPARE(twoPass.code, 0);
     const QStringList lines = twoPass.out.trimmed().split(u'\n');
     QCOMPARE(lines.size(), 3);
     QVERIFY(lines.at(0).contains(u" -pass 1 "_s) && lines.at(2).contains(u" -pass 2 "_s));
@@ -321,11 +322,11 @@ void TstCliConversion::cmdline()
 
     // The MP4 page's containers; WebM takes its own codecs in place of H.264 and AAC.
     const CliRun webm = runCli({u"cmdline"_s, u"--format"_s, u"webm"_s, m_mp4});
-    QCOMPARE(webm.exitCode, 0);
+    QCOMPARE(webm.code, 0);
     QVERIFY2(webm.out.contains(u"-c:v libvpx-vp9 "_s) && webm.out.contains(u"-c:a libopus "_s), qPrintable(webm.out));
     QTemporaryDir out;
     const CliRun mkv = runCli({u"convert"_s, u"--format"_s, u"MKV"_s, u"--out"_s, out.path(), m_mp4});
-    QVERIFY2(mkv.exitCode == 0, qPrintable(mkv.err));
+    QVERIFY2(mkv.code == 0, qPrintable(mkv.err));
     QCOMPARE(testsupport::probe(out.filePath(u"one clip.mkv"_s), u"v:0"_s, u"codec_name"_s), u"h264"_s);
 
     // Without a video stream there is nothing to encode twice: one line, as the conversion runs it.
@@ -334,7 +335,7 @@ void TstCliConversion::cmdline()
     s.Mpg.DoNotCopyVideo = true;
     QVERIFY(SaveProfile(profile, s, strings));
     const CliRun noVideo = runCli({u"cmdline"_s, u"--profile"_s, profile});
-    QCOMPARE(noVideo.exitCode, 0);
+    QCOMPARE(noVideo.code, 0);
     QCOMPARE(noVideo.out.trimmed().split(u'\n').size(), 1);
     QVERIFY2(!noVideo.out.contains(u"-pass"_s), qPrintable(noVideo.out));
 }
@@ -357,7 +358,7 @@ void TstCliConversion::usageErrors()
 {
     QFETCH(QStringList, args);
     const CliRun r = runCli(args);
-    QCOMPARE(r.exitCode, 2);
+    QCOMPARE(r.code, 2);
     QVERIFY(!r.err.isEmpty());
 }
 

@@ -1,6 +1,7 @@
 // The terminal's convert on several machines: two logins to an SSH server on 127.0.0.1 (each with a home
 // of its own) plus this machine, against the same batch converted here.
 #include "support/ssh_server.h"
+#include "support/program_run.h"
 #include "support/test_media.h"
 
 #include <QDir>
@@ -18,7 +19,7 @@ using CliRun = testsupport::ProgramRun;
 
 CliRun runCli(const QStringList &args)
 {
-    return testsupport::runProgram(QStringLiteral(HALVEX_CLI), args, 600000);
+    return testsupport::runProgram(QStringLiteral(HALVEX_CLI), args, {}, 600000);
 }
 
 // What a comparison of two conversions looks at: each stream's kind and codec, and the durations.
@@ -69,9 +70,9 @@ private Q_SLOTS:
         const QString local = m_dir.filePath(u"local"_s);
         const QString remote = m_dir.filePath(u"remote"_s);
         const CliRun here = runCli(QStringList{u"convert"_s, u"--out"_s, local} + m_clips);
-        QVERIFY2(here.exitCode == 0, qPrintable(here.out + here.err));
+        QVERIFY2(here.code == 0, qPrintable(here.out + here.err));
         const CliRun there = runCli(QStringList{u"convert"_s, u"--out"_s, remote} + m_machines + m_clips);
-        QVERIFY2(there.exitCode == 0, qPrintable(there.out + there.err));
+        QVERIFY2(there.code == 0, qPrintable(there.out + there.err));
         for (const QString &clip : std::as_const(m_clips)) {
             const QString name = QFileInfo(clip).completeBaseName() + u".avi"_s;
             QVERIFY2(there.out.contains(u": "_s + clip + u" -> "_s + remote + u'/' + name), qPrintable(there.out));
@@ -92,7 +93,7 @@ private Q_SLOTS:
         f.close();
         const CliRun r =
             runCli(QStringList{u"convert"_s, u"--out"_s, out} + m_machines + QStringList{m_clips.first(), broken});
-        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains(u"ExitCode: "_s) && r.err.contains(broken), qPrintable(r.err));
         QVERIFY(QFileInfo(out + u"/one clip.avi"_s).size() > 0);
         QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{u"one clip.avi"_s});
@@ -103,12 +104,12 @@ private Q_SLOTS:
         const QString out = m_dir.filePath(u"leftout"_s);
         const CliRun r = runCli({u"convert"_s, u"--out"_s, out, u"--sshlogin"_s, m_ssh.login(SshServer::NoFFmpeg),
                                  u"--sshlogin"_s, m_ssh.login(SshServer::Second), m_clips.first()});
-        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
         QVERIFY2(r.err.contains(u"not installed there: ffmpeg"_s), qPrintable(r.err));
 
         const CliRun none =
             runCli({u"convert"_s, u"--out"_s, out, u"--sshlogin"_s, m_ssh.loginWithUnknownKey(), m_clips.first()});
-        QCOMPARE(none.exitCode, 1);
+        QCOMPARE(none.code, 1);
         QVERIFY2(none.err.contains(u"cannot log in without a password"_s) &&
                      none.err.contains(u"No machine can convert"_s),
                  qPrintable(none.err));
@@ -120,7 +121,7 @@ private Q_SLOTS:
         const QString out = m_dir.filePath(u"scripted"_s);
         const CliRun r =
             runCli(QStringList{u"bat"_s, u"--out"_s, script, u"--out-dir"_s, out} + m_machines + m_clips.mid(0, 2));
-        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
         // The script runs as it is and gives the same outputs.
         QProcess sh;
         sh.setWorkingDirectory(m_dir.path());
@@ -146,7 +147,7 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, args);
         const CliRun r = runCli(args);
-        QCOMPARE(r.exitCode, 2);
+        QCOMPARE(r.code, 2);
         QVERIFY(!r.err.isEmpty());
     }
 };

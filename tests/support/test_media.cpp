@@ -34,22 +34,6 @@ int runFfmpeg(const QStringList &args)
     return code;
 }
 
-ProgramRun runProgram(const QString &program, const QStringList &args, int timeoutMs)
-{
-    QProcess p;
-    p.start(program, args);
-    ProgramRun r;
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
 bool makeMedia(const QString &path, const QStringList &extraArgs, double seconds, const QString &size, int fps)
 {
     const QString dur = QString::number(seconds, 'f', 3);

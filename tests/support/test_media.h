@@ -19,14 +19,6 @@ bool makeMedia(const QString &path, const QStringList &extraArgs = {}, double se
 QString probe(const QString &path, const QString &stream, const QString &field);
 QString probeFormat(const QString &path, const QString &field);
 
-// What a program run by a test printed and how it ended (exitCode -1: crashed or timed out).
-struct ProgramRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-ProgramRun runProgram(const QString &program, const QStringList &args, int timeoutMs = 120000);
-
 // Path of a helper program built from tests/helpers/NAME.cpp.
 QString helperProgram(const QString &name);
 
