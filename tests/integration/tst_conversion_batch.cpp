@@ -100,31 +100,76 @@ static QByteArray readAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+namespace {
+// The bar and the captions as the host sees them, in order: "file", "bar 42", "title ...", "done".
+struct ProgressRecorder {
+    QStringList events;
+    void connectTo(TBatchEngine &e, QObject *context)
+    {
+        QObject::connect(&e, &TBatchEngine::inputLabel, context, [this] { events << u"file"_s; });
+        QObject::connect(&e, &TBatchEngine::progressChanged, context,
+                         [this](int p) { events << u"bar "_s + QString::number(p); });
+        QObject::connect(&e, &TBatchEngine::applicationTitle, context,
+                         [this](const QString &t) { events << u"title "_s + t; });
+        QObject::connect(&e, &TBatchEngine::rowDone, context, [this] { events << u"done"_s; });
+    }
+    // The bar's values while each file was converted.
+    QList<QList<int>> barsPerFile() const
+    {
+        QList<QList<int>> files;
+        for (const QString &e : events) {
+            if (e == "file"_L1)
+                files.append(QList<int>());
+            else if (e.startsWith(u"bar "_s) && !files.isEmpty())
+                files.last() << e.mid(4).toInt();
+        }
+        return files;
+    }
+};
+} // namespace
+
 void TstConversionBatch::successReportsProgressAndActsAfterwards()
 {
     BatchFixture f;
     QTemporaryDir out;
-    QList<int> percents;
-    QStringList titles;
+    ProgressRecorder progress;
+    progress.connectTo(f.Engine, this);
     bool shown = false;
     QList<bool> busy;
-    connect(&f.Engine, &TBatchEngine::progressChanged, this, [&](int p) { percents << p; });
-    connect(&f.Engine, &TBatchEngine::applicationTitle, this, [&](const QString &t) { titles << t; });
     connect(&f.Engine, &TBatchEngine::showProgressWindow, this, [&] { shown = true; });
     connect(&f.Engine, &TBatchEngine::busyChanged, this, [&](bool b) { busy << b; });
     TBatchOptions o = options(out.path());
     o.AfterConversion = TAfterConversion::acCloseApplication;
-    QVERIFY(f.run({{m_source, true}}, o));
+    // The filter holds the run to the clip's own length and the tool reports often, so that progress
+    // lines arrive while the file converts however fast the machine is.
+    o.Settings.Advanced.AdditionalParams = {u"-stats_period 0.05 -vf realtime"_s};
+    QVERIFY(f.run({{m_source, true}, {m_source, true}}, o));
 
     QCOMPARE(f.Statuses.value(0), u"Done"_s);
+    QCOMPARE(f.Statuses.value(1), u"OK - Renamed"_s);
     QVERIFY(shown);
     QCOMPARE(busy, (QList<bool>{true, false}));
-    QVERIFY(std::any_of(percents.cbegin(), percents.cend(), [](int p) { return p > 0 && p < 100; }) ||
-            percents.contains(100));
-    QCOMPARE(percents.last(), 100);
-    QVERIFY(titles.size() >= 2);
-    QVERIFY(titles.first().startsWith(u"(1/1) "_s) && titles.first().endsWith(u" % - Halvex"_s));
-    QCOMPARE(titles.last(), AppCaption());
+    // Each file: the bar starts at 0, moves with the tool's progress lines and ends at 100.
+    const QList<QList<int>> bars = progress.barsPerFile();
+    QCOMPARE(bars.size(), 2);
+    for (const QList<int> &file : bars) {
+        QCOMPARE(file.first(), 0);
+        QVERIFY2(std::any_of(file.cbegin(), file.cend(), [](int p) { return p > 0 && p < 100; }),
+                 qPrintable(progress.events.join(u" | "_s)));
+        QCOMPARE(file.last(), 100);
+    }
+    // The title follows the bar at once, with the number of the file being converted.
+    int fileNo = 0;
+    for (qsizetype i = 0; i < progress.events.size(); ++i) {
+        const QString &e = progress.events.at(i);
+        if (e == "file"_L1)
+            ++fileNo;
+        if (!e.startsWith(u"bar "_s) || fileNo == 0)
+            continue;
+        QVERIFY2(i + 1 < progress.events.size(), qPrintable(e));
+        QCOMPARE(progress.events.at(i + 1), u"title (%1/2) %2 % - Halvex"_s.arg(fileNo).arg(e.mid(4)));
+    }
+    QCOMPARE(progress.events.last(), u"title "_s + AppCaption());
     QCOMPARE(f.Host.After, QList<TAfterConversion>{TAfterConversion::acCloseApplication});
     QCOMPARE(testsupport::probe(out.filePath(u"source.avi"_s), u"v:0"_s, u"codec_name"_s), u"mpeg4"_s);
 }
@@ -169,6 +214,8 @@ void TstConversionBatch::failuresAreLogged()
     QStringList captions;
     connect(&f.Engine, &TBatchEngine::showErrorLog, this, [&] { errorLogShown = true; });
     connect(&f.Engine, &TBatchEngine::errorLogCaption, this, [&](const QString &c) { captions << c; });
+    ProgressRecorder progress;
+    progress.connectTo(f.Engine, this);
     TBatchOptions o = options(out.path());
     o.AfterConversion = TAfterConversion::acCloseApplication;
     const QString vanished = m_dir.filePath(u"vanished.mp4"_s);
@@ -185,6 +232,12 @@ void TstConversionBatch::failuresAreLogged()
     QVERIFY(errorLogShown);
     QCOMPARE(captions.last(), u"Errors (2)"_s);
     QVERIFY(f.Host.After.isEmpty());
+    // Files that failed do not end with a full bar.
+    const QList<QList<int>> bars = progress.barsPerFile();
+    QVERIFY2(bars.size() >= 2, qPrintable(progress.events.join(u" | "_s)));
+    QCOMPARE(bars.first().last(), 100);
+    for (qsizetype i = 1; i < bars.size(); ++i)
+        QVERIFY2(!bars.at(i).contains(100), qPrintable(progress.events.join(u" | "_s)));
 
     const QStringList log = f.Engine.ErrorLog().Lines();
     QCOMPARE(log.count(u"Error # 1"_s), 1);

@@ -360,7 +360,7 @@ void TBatchEngine::decideOutput(TJob *j, QString out)
     j->OutputHeld = true;
 
     if (isShown(j)) {
-        Q_EMIT progressChanged(0);
+        showPercent(j, 0);
         emitOutputLabel(out, false);
         Q_EMIT memoText(QString());
         Q_EMIT statusLabel(m_strings.Main.PleaseWait.toHtmlEscaped());
@@ -566,12 +566,8 @@ void TBatchEngine::onConsoleText(TJob *j, const QString &text, bool newEntry)
     if (percentChanged)
         j->LastPercent = u.Percent;
     if (m_slots == 1) {
-        if (percentChanged) {
-            Q_EMIT progressChanged(u.Percent);
-            Q_EMIT progressCaption(m_strings.Progress.lblProgress + u' ' + QString::number(u.Percent) + u'%');
-            if (m_inProgress)
-                Q_EMIT applicationTitle(ProgressTitleText(j->FileNo, m_checkedCount, u.Percent));
-        }
+        if (percentChanged)
+            showPercent(j, u.Percent);
     } else {
         const QString speed = PlainSpeed(ScanProgress(j->ConsoleOutput).SpeedPart);
         if (percentChanged || speed != j->SpeedText) {
@@ -743,12 +739,8 @@ void TBatchEngine::finishRow(TJob *j)
     const bool script = m_options.ScriptMode != TScriptMode::smNone;
     const bool aborted = aborting() || j->Cancelled;
     const bool shown = isShown(j);
-    if (!aborted) {
-        if (shown)
-            Q_EMIT progressChanged(100);
-    } else {
+    if (aborted)
         j->StatusText = m_strings.Main.Aborted;
-    }
     const bool ok = !aborted && j->LastExitCode == 0 && !j->Stalled;
 
     QString written = j->WriteName;
@@ -776,6 +768,9 @@ void TBatchEngine::finishRow(TJob *j)
         }
     }
     const bool finalOk = ok && j->LastExitCode == 0;
+    // A file that failed keeps the bar where the tool left it.
+    if (shown && finalOk)
+        showPercent(j, 100);
     if (shown)
         Q_EMIT statusLabel(statusHtml(j->StatusText, finalOk));
     if (!script)
@@ -873,6 +868,17 @@ void TBatchEngine::showJob(TJob *j)
                                                     m_strings.Main.PleaseWait);
     Q_EMIT statusLabel(j->Runner && !u.Suppressed ? u.StatusLine : m_strings.Main.PleaseWait.toHtmlEscaped());
     Q_EMIT memoText(u.Suppressed ? lines.join(u'\n') : u.MemoText);
+}
+
+void TBatchEngine::showPercent(const TJob *j, int percent)
+{
+    Q_EMIT progressChanged(percent);
+    // One file at a time: the captions follow its bar, so that they never show the figure of another file.
+    // Several at once: they show the batch's figures instead.
+    if (m_slots == 1 && m_inProgress && !m_audioOnly && m_options.ScriptMode == TScriptMode::smNone) {
+        Q_EMIT progressCaption(m_strings.Progress.lblProgress + u' ' + QString::number(percent) + u'%');
+        Q_EMIT applicationTitle(ProgressTitleText(j->FileNo, m_checkedCount, percent));
+    }
 }
 
 void TBatchEngine::emitBatchFigures()

@@ -190,6 +190,7 @@ private:
     int threadsPerJob() const;
     bool isShown(const TJob *j) const;
     void showJob(TJob *j);
+    void showPercent(const TJob *j, int percent); // the shown file's bar, and the captions with it
     void emitBatchFigures();
     QString statusHtml(const QString &text, bool ok) const;
     void emitOutputLabel(const QString &fileName, bool skipped);

@@ -45,4 +45,3 @@ bool RunsTwoPasses(const TConversionSettings &s, const TEnabling &en)
         return s.Mp4.Video2Pass && en.chMp4Video2Pass;
     return s.Avi.Video2Pass && en.chAviVideo2Pass && s.Avi.VideoCodec != vcWmv1 && !s.Avi.DoNotCopyVideo;
 }
-
