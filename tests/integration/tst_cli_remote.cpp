@@ -1,7 +1,7 @@
 // The terminal's convert on several machines: two logins to an SSH server on 127.0.0.1 (each with a home
 // of its own) plus this machine, against the same batch converted here.
-#include "support/ssh_server.h"
 #include "support/program_run.h"
+#include "support/ssh_server.h"
 #include "support/test_media.h"
 
 #include <QDir>

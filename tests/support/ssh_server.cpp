@@ -189,4 +189,9 @@ QString SshServer::home(Machine m) const
     return m_dir.path() + u"/home"_s + QString::number(int(m) + 1);
 }
 
+QStringList SshServer::jobFolders(Machine m) const
+{
+    return QDir(home(m)).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).filter(u"halvex"_s);
+}
+
 } // namespace testsupport

@@ -4,6 +4,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -35,6 +36,8 @@ public:
     // A port on which nothing listens.
     QString loginToClosedPort() const;
     QString home(Machine m) const;
+    // The job folders that runs left in the machine's home.
+    QStringList jobFolders(Machine m) const;
     QString root() const { return m_dir.path(); }
 
 private:

@@ -43,6 +43,25 @@ qint64 childProcessOf(qint64 parent, const QByteArray &name)
     return 0;
 }
 
+QStringList processesWith(const QByteArray &token)
+{
+    QStringList found;
+    const QStringList entries = QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool isPid = false;
+        entry.toLongLong(&isPid);
+        if (!isPid)
+            continue;
+        QFile f(u"/proc/"_s + entry + u"/cmdline"_s);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        QByteArray cmd = f.readAll();
+        if (cmd.contains(token) && !cmd.startsWith("sshd"))
+            found << QString::fromUtf8(cmd.replace('\0', ' '));
+    }
+    return found;
+}
+
 bool processEnded(qint64 pid)
 {
     QByteArray comm;

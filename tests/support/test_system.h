@@ -3,11 +3,16 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace testsupport {
 
 // A running child of `parent` whose program is `name`; 0 when there is none.
 qint64 childProcessOf(qint64 parent, const QByteArray &name);
+
+// The command lines of this machine's processes that hold `token` (an SSH server's own excepted: the
+// "other machines" of the tests run here too).
+QStringList processesWith(const QByteArray &token);
 
 // Gone, or dead and waiting for whoever adopted it to collect it.
 bool processEnded(qint64 pid);

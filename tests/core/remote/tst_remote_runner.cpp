@@ -4,6 +4,7 @@
 #include "core/remote/remote_runner.h"
 #include "support/ssh_server.h"
 #include "support/test_media.h"
+#include "support/test_system.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -26,33 +27,6 @@ TSshLogin Login(const QString &text)
     if (!ParseSshLogin(text, l, &error))
         qWarning() << "login rejected:" << error;
     return l;
-}
-
-// Processes of this machine whose command line holds `token` (remote encoders run here too).
-QStringList ProcessesWith(const QByteArray &token)
-{
-    QStringList found;
-    QDirIterator it(u"/proc"_s, QDir::Dirs | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        const QString dir = it.next();
-        bool isPid = false;
-        QFileInfo(dir).fileName().toInt(&isPid);
-        if (!isPid)
-            continue;
-        QFile f(dir + u"/cmdline"_s);
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        QByteArray cmd = f.readAll();
-        if (cmd.contains(token) && !cmd.startsWith("sshd"))
-            found << QString::fromUtf8(cmd.replace('\0', ' '));
-    }
-    return found;
-}
-
-// Job folders left in a machine's home.
-QStringList LeftoverJobFolders(const QString &home)
-{
-    return QDir(home).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).filter(u"halvex"_s);
 }
 
 QStringList ConvertArgs(const QString &token = {})
@@ -157,7 +131,7 @@ private Q_SLOTS:
             QVERIFY2(!all.next().endsWith(u"PWNED"_s), qPrintable(all.filePath()));
         QVERIFY(!QFileInfo::exists(u"PWNED"_s));
         for (auto m : {SshServer::First, SshServer::Second})
-            QCOMPARE(LeftoverJobFolders(m_ssh.home(m)), QStringList());
+            QCOMPARE(m_ssh.jobFolders(m), QStringList());
     }
 
     void failingJobAndMachineThatDropsOut()
@@ -215,16 +189,16 @@ private Q_SLOTS:
         QVERIFY(runner.start(jobs, setup({u"1/"_s + m_ssh.login(SshServer::First),
                                           u"1/"_s + m_ssh.login(SshServer::Second), u"1/:"_s})));
         QTRY_VERIFY_WITH_TIMEOUT(started.size() >= 3, 300000);
-        QCOMPARE(ProcessesWith(token.toUtf8()).size() >= 3, true);
+        QCOMPARE(testsupport::processesWith(token.toUtf8()).size() >= 3, true);
         runner.abort();
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 120000);
         QCOMPARE(finished.first().first().toBool(), true);
-        QTRY_VERIFY_WITH_TIMEOUT(ProcessesWith(token.toUtf8()).isEmpty(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(testsupport::processesWith(token.toUtf8()).isEmpty(), 60000);
         for (const TRemoteJobResult &r : runner.results())
             QVERIFY(!r.Ok);
         // The stopped jobs' folders (with their copies of the input) are gone from the machines too.
         for (auto m : {SshServer::First, SshServer::Second})
-            QCOMPARE(LeftoverJobFolders(m_ssh.home(m)), QStringList());
+            QCOMPARE(m_ssh.jobFolders(m), QStringList());
         QCOMPARE(QFileInfo(in).size() > 0, true);
     }
 
