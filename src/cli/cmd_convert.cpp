@@ -93,8 +93,9 @@ int runRemoteBatch(TAppParams &params, const TAppStrings &strings, const CliConv
     QTextStream out(stdout);
     QTextStream err(stderr);
     const bool script = parsed.Options.ScriptMode != TScriptMode::smNone;
-    QObject::connect(&batch, &TRemoteBatch::warning, &batch,
-                     [&err](const QString &text) { err << "halvex-cli: " << text << Qt::endl; });
+    const auto print = [&err](const QString &text) { err << "halvex-cli: " << text << Qt::endl; };
+    QObject::connect(&batch, &TRemoteBatch::warning, &batch, print);
+    QObject::connect(&batch, &TRemoteBatch::note, &batch, print);
     QObject::connect(&batch, &TRemoteBatch::rowDone, &batch,
                      [&](int, const QString &input, const QString &output, const QString &status, bool) {
                          if (!script)

@@ -1,5 +1,6 @@
 #include "core/remote/remote_batch.h"
 
+#include "core/conversion/batch_figures.h"
 #include "core/conversion/command_pieces.h"
 #include "core/conversion/encoder_output.h"
 #include "core/media/file_analysis.h"
@@ -44,17 +45,26 @@ TRemoteBatch::TRemoteBatch(TAppParams &params, const TAppStrings &strings, QObje
     , m_strings(strings)
 {
     connect(&m_analysis, &QFutureWatcher<TAnalysed>::finished, this, &TRemoteBatch::analysed);
-    connect(&m_check, &TMachineCheck::machineChecked, this,
-            [this](int, const TMachineStatus &s) { Q_EMIT machineChecked(s); });
+    connect(&m_check, &TMachineCheck::machineChecked, this, [this](int, const TMachineStatus &s) {
+        Q_EMIT machineChecked(s);
+        if (s.Usable)
+            addNote(u"Machine ready: %1"_s.arg(s.Login.DisplayName()), false);
+    });
     connect(&m_check, &TMachineCheck::finished, this, &TRemoteBatch::checked);
     connect(&m_runner, &TRemoteRunner::jobProgress, this, [this](int job, int percent) {
-        Q_EMIT rowProgress(m_planned.at(job).Row, percent);
-        Q_EMIT rowStatus(m_planned.at(job).Row, u"%1 %2 %"_s.arg(m_strings.Main.Converting).arg(percent));
+        const TPlanned &p = m_planned.at(job);
+        m_shares[p.Row].Done = percent / 100.0;
+        Q_EMIT rowProgress(p.Row, percent);
+        Q_EMIT rowStatus(p.Row, u"%1 %2 %"_s.arg(m_strings.Main.Converting).arg(percent));
+        Q_EMIT jobProgress(p.Row, p.Input, percent, QString());
+        emitFigures();
     });
     connect(&m_runner, &TRemoteRunner::jobFinished, this, &TRemoteBatch::onJobFinished);
     connect(&m_runner, &TRemoteRunner::finished, this, &TRemoteBatch::onRunFinished);
     connect(&m_runner, &TRemoteRunner::failed, this, [this](const QString &e) { stopWith(e); });
-    connect(&m_runner, &TRemoteRunner::message, this, &TRemoteBatch::warning);
+    connect(&m_runner, &TRemoteRunner::message, this, [this](const QString &line) { addNote(line, true); });
+    m_figuresTimer.setInterval(1000);
+    connect(&m_figuresTimer, &QTimer::timeout, this, &TRemoteBatch::emitFigures);
 }
 
 TRemoteBatch::~TRemoteBatch()
@@ -69,24 +79,60 @@ bool TRemoteBatch::start(const QList<TBatchRow> &rows, const TBatchOptions &opti
         return false;
     m_running = true;
     m_aborted = false;
+    m_runStarted = false;
     m_rows = rows;
     m_options = options;
     m_logins = logins;
     m_planned.clear();
     m_jobs.clear();
     m_checkedRows.clear();
+    m_rowsThrough.clear();
+    m_notes.clear();
+    m_shares.clear();
+    m_lastPercent = -1;
     m_result = {};
-    m_errorLog.ResetForBatch();
-    m_params.KeepFileDates = options.KeepDates;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (rows.at(i).Checked)
+    // The rest runs from the event loop, so that every signal reaches a host that has returned from start().
+    QTimer::singleShot(0, this, &TRemoteBatch::begin);
+    return true;
+}
+
+void TRemoteBatch::begin()
+{
+    if (!m_running)
+        return;
+    m_errorLog->ResetForBatch();
+    m_params.KeepFileDates = m_options.KeepDates;
+    Q_EMIT errorLogCaption(m_strings.Errors.Caption);
+    Q_EMIT busyChanged(true);
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        const TBatchRow &r = m_rows.at(i);
+        m_shares.append(TRowShare{r.DurationMs, 0.0, false, !r.Checked});
+        if (r.Checked)
             m_checkedRows << int(i);
     }
     m_result.CheckedCount = int(m_checkedRows.size());
+    if (m_aborted) {
+        m_result.Aborted = true;
+        end();
+        return;
+    }
     m_ffmpeg = GetFFmpegExe(m_params);
     if (m_ffmpeg.isEmpty() || !QFileInfo(m_ffmpeg).isFile()) {
         stopWith(FFmpegNotFoundText(m_strings));
-        return true;
+        return;
+    }
+    if (m_checkedRows.isEmpty()) {
+        stopWith(QString());
+        return;
+    }
+    Q_EMIT abortCaption(m_strings.Main.Abort);
+    if (m_options.ScriptMode == TScriptMode::smNone) {
+        Q_EMIT progressChanged(0);
+        Q_EMIT showProgressWindow();
+        setStatus(m_strings.Main.PleaseWait);
+        m_clock.start();
+        m_figuresTimer.start();
+        emitFigures();
     }
     // The analyses run one after the other in a worker; the event loop goes on.
     auto promise = std::make_shared<QPromise<TAnalysed>>();
@@ -94,7 +140,7 @@ bool TRemoteBatch::start(const QList<TBatchRow> &rows, const TBatchOptions &opti
     promise->start();
     QStringList files;
     for (int r : std::as_const(m_checkedRows))
-        files << rows.at(r).FileName;
+        files << m_rows.at(r).FileName;
     QThreadPool::globalInstance()->start([promise, files, params = m_params, ffmpeg = m_ffmpeg]() mutable {
         TAnalysed a;
         for (const QString &f : std::as_const(files)) {
@@ -107,7 +153,6 @@ bool TRemoteBatch::start(const QList<TBatchRow> &rows, const TBatchOptions &opti
         promise->addResult(a);
         promise->finish();
     });
-    return true;
 }
 
 void TRemoteBatch::analysed()
@@ -159,6 +204,8 @@ void TRemoteBatch::analysed()
         const bool taken = QFileInfo::exists(out) || reserved.contains(out);
         if (taken && m_options.OutputExists == TOutputExistsPolicy::oeSkip) {
             ++m_result.Skipped;
+            m_shares[row].Skipped = true;
+            m_rowsThrough.insert(row);
             Q_EMIT rowStatus(row, m_strings.Main.Skipped);
             Q_EMIT rowDone(row, input, out, m_strings.Main.Skipped, true);
             continue;
@@ -191,8 +238,6 @@ void TRemoteBatch::analysed()
         }
         m_planned << p;
         m_jobs << job;
-        if (!script)
-            Q_EMIT rowStatus(row, m_strings.Main.Converting);
     }
     if (script) {
         writeScript();
@@ -202,6 +247,7 @@ void TRemoteBatch::analysed()
         end();
         return;
     }
+    setStatus(u"Checking the machines..."_s);
     m_check.start(m_logins, RequiredEncoders(m_jobs.first().Commands), m_ffmpeg);
 }
 
@@ -220,8 +266,10 @@ void TRemoteBatch::writeScript()
         return;
     }
     QFile::setPermissions(m_options.ScriptFile, QFile::permissions(m_options.ScriptFile) | QFile::ExeOwner);
-    for (const TPlanned &p : std::as_const(m_planned))
+    for (const TPlanned &p : std::as_const(m_planned)) {
+        m_rowsThrough.insert(p.Row);
         Q_EMIT rowDone(p.Row, p.Input, p.Output, m_strings.Main.Done, true);
+    }
     end();
 }
 
@@ -242,7 +290,7 @@ void TRemoteBatch::checked(const QList<TMachineStatus> &statuses)
         return;
     }
     for (const QString &r : std::as_const(reasons))
-        Q_EMIT warning(u"Machine left out of the batch (%1)"_s.arg(r));
+        addNote(u"Machine left out of the batch (%1)"_s.arg(r), true);
     if (usable.isEmpty()) {
         stopWith(u"No machine can convert this batch."_s);
         return;
@@ -252,7 +300,12 @@ void TRemoteBatch::checked(const QList<TMachineStatus> &statuses)
     setup.LocalFFmpeg = m_ffmpeg;
     // A job whose machine drops out is tried again elsewhere; one try per machine at most.
     setup.Retries = int(qMin<qsizetype>(usable.size(), 3));
-    m_runner.start(m_jobs, setup);
+    if (!m_runner.start(m_jobs, setup))
+        return; // failed() has ended the batch
+    m_runStarted = true;
+    for (const TPlanned &p : std::as_const(m_planned))
+        Q_EMIT rowStatus(p.Row, m_strings.Main.Converting);
+    setStatus(u"Converting %1 files on %2 machines"_s.arg(m_planned.size()).arg(usable.size()));
 }
 
 QString TRemoteBatch::placeOutput(const TPlanned &p, const QString &arrived, QString &status)
@@ -285,6 +338,8 @@ QString TRemoteBatch::placeOutput(const TPlanned &p, const QString &arrived, QSt
 void TRemoteBatch::onJobFinished(int job, const TRemoteJobResult &r)
 {
     const TPlanned &p = m_planned.at(job);
+    m_rowsThrough.insert(p.Row);
+    m_shares[p.Row].Finished = true;
     QString status = m_aborted && r.ExitValue != 0 ? m_strings.Main.Aborted : m_strings.Main.Error;
     QString written = p.Output;
     bool ok = false;
@@ -311,10 +366,14 @@ void TRemoteBatch::onJobFinished(int job, const TRemoteJobResult &r)
             details += u"\nMachine: "_s + (r.Host == ":"_L1 ? u"this machine"_s : r.Host);
         if (!output.isEmpty())
             details += u'\n' + output.join(u'\n');
-        m_errorLog.AddErrorLogEntry(details, p.Input, p.Output, p.Params, m_errorLog.NextErrorNo());
+        const int no = m_errorLog->NextErrorNo();
+        m_errorLog->AddErrorLogEntry(details, p.Input, p.Output, p.Params, no);
+        Q_EMIT errorEntryAdded(no);
     }
     Q_EMIT rowStatus(p.Row, status);
     Q_EMIT rowDone(p.Row, p.Input, written, status, ok);
+    Q_EMIT jobEnded(p.Row);
+    emitFigures();
 }
 
 void TRemoteBatch::onRunFinished(bool aborted)
@@ -346,10 +405,64 @@ void TRemoteBatch::stopWith(const QString &text)
     end();
 }
 
+void TRemoteBatch::addNote(const QString &text, bool announce)
+{
+    m_notes << text;
+    Q_EMIT memoText(m_notes.join(u'\n'));
+    if (announce)
+        Q_EMIT note(text);
+}
+
+void TRemoteBatch::setStatus(const QString &text)
+{
+    Q_EMIT statusLabel(text.toHtmlEscaped());
+}
+
+void TRemoteBatch::emitFigures()
+{
+    if (!m_running || m_options.ScriptMode != TScriptMode::smNone || !m_clock.isValid())
+        return;
+    const qint64 elapsed = m_clock.elapsed();
+    const TBatchFigures f = ComputeBatchFigures(m_shares, elapsed);
+    Q_EMIT batchProgress(f.Percent, elapsed, f.LeftMs);
+    if (f.Percent == m_lastPercent)
+        return;
+    m_lastPercent = f.Percent;
+    Q_EMIT progressChanged(f.Percent);
+    Q_EMIT progressCaption(BatchProgressCaption(m_strings.Progress.lblProgress, f.Percent, f.LeftMs));
+    const int checked = int(m_checkedRows.size());
+    Q_EMIT applicationTitle(ProgressTitleText(qMin(int(m_rowsThrough.size()) + 1, checked), checked, f.Percent));
+}
+
 void TRemoteBatch::end()
 {
     if (!m_running)
         return;
+    // Rows that a run took on and never reported back (parallel failed) are not left "converting".
+    if (m_runStarted) {
+        for (const TPlanned &p : std::as_const(m_planned)) {
+            if (m_rowsThrough.contains(p.Row))
+                continue;
+            m_rowsThrough.insert(p.Row);
+            const QString status = m_aborted ? m_strings.Main.Aborted : m_strings.Main.Error;
+            Q_EMIT rowStatus(p.Row, status);
+            Q_EMIT rowDone(p.Row, p.Input, p.Output, status, false);
+            Q_EMIT jobEnded(p.Row);
+        }
+    }
+    emitFigures();
+    m_figuresTimer.stop();
+    m_clock.invalidate();
     m_running = false;
+    m_result.Aborted = m_result.Aborted || m_aborted;
+    Q_EMIT abortCaption(m_strings.Main.Close);
+    Q_EMIT busyChanged(false);
+    Q_EMIT applicationTitle(AppCaption());
+    Q_EMIT progressCaption(m_strings.Progress.Caption);
+    if (m_errorLog->ErrorCount() > 0) {
+        if (m_options.ScriptMode == TScriptMode::smNone)
+            Q_EMIT showErrorLog();
+        Q_EMIT errorLogCaption(ErrorLogCaption(m_strings.Errors.Caption, m_errorLog->ErrorCount()));
+    }
     Q_EMIT finished(m_result);
 }

@@ -33,6 +33,7 @@ TAppWindows::TAppWindows(const TFormMainOptions &options)
     TFormOptionsSources sources;
     sources.GridLayout = [&w] { return w.gridLayout(); };
     sources.DefaultVideoCodec = [&w] { return w.defaultVideoCodec(); };
+    sources.SshLogins = [&w] { return w.sshLogins(); };
     m_options = new TFormOptions(p, s, w.langIniList(), sources, &w);
     m_options->setCloseShortcut(w.action(u"actShowOptions"_s)->shortcut());
     m_fileInfo = new TFormFileInfo(p, s, &w);
@@ -62,6 +63,7 @@ TAppWindows::TAppWindows(const TFormMainOptions &options)
     });
     QObject::connect(m_options, &TFormOptions::gridLayoutChanged, &w, &TFormMain::applyGridLayout);
     QObject::connect(m_options, &TFormOptions::defaultVideoCodecChanged, &w, &TFormMain::setDefaultVideoCodec);
+    QObject::connect(m_options, &TFormOptions::sshLoginsChanged, &w, &TFormMain::setSshLogins);
     // The options window has applied the new strings to itself; the others follow in a fixed order.
     QObject::connect(m_options, &TFormOptions::languageChanged, &w, [this] {
         const TAppStrings &strings = m_main->strings();

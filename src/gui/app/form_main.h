@@ -80,6 +80,9 @@ public:
     int audioTrackIndex() const; // cbAudioTrackNo
     int defaultVideoCodec() const { return m_defaultVideoCodec; }
     void setDefaultVideoCodec(int index) { m_defaultVideoCodec = index; }
+    // SSH logins of the machines that convert the batch (GNU parallel's form); empty: this machine alone.
+    const QStringList &sshLogins() const { return m_sshLogins; }
+    void setSshLogins(const QStringList &logins) { m_sshLogins = logins; }
     TFileListModel *fileListModel() const { return m_model; }
     TFileListView *fileListView() const { return m_view; }
     const QStringList &resolutionPresets() const { return m_resolutionPresets; }
@@ -239,6 +242,7 @@ private:
     TCopyBuffers m_copyBuffers;
     QStringList m_resolutionPresets;
     int m_defaultVideoCodec = vcXvid;
+    QStringList m_sshLogins;
     bool m_updatingControls = false;
     bool m_stayOnTop = false;
     bool m_conversionInProgress = false;

@@ -420,6 +420,7 @@ TMainSettings TFormMain::mainSettings() const
     ms.DefaultVideoCodec = m_defaultVideoCodec;
     ms.OutputFormat = m_settings.OutputFormat;
     ms.Mp4Container = m_settings.Mp4.Container;
+    ms.SshLogins = m_sshLogins;
     if (m_progressSettings)
         ms.Progress = m_progressSettings();
     return ms;
@@ -439,6 +440,7 @@ void TFormMain::applyMainSettings(const TMainSettings &ms)
     applyGridLayout(ms.Grid);
     actions.value(u"actShowHideBottomPanel"_s)->setChecked(ms.ConversionSettingsExpanded);
     m_defaultVideoCodec = ms.DefaultVideoCodec;
+    m_sshLogins = ms.SshLogins;
     m_settings.OutputFormat = ms.OutputFormat;
     if (ms.Mp4Container >= 0 && ms.Mp4Container < Mp4ContainerCount)
         m_settings.Mp4.Container = ms.Mp4Container;

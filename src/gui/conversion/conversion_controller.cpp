@@ -2,6 +2,7 @@
 
 #include "core/conversion/batch_figures.h"
 #include "core/persistence/settings_file.h"
+#include "core/remote/remote_batch.h"
 #include "core/settings/conversion_settings.h"
 #include "gui/app/form_main.h"
 #include "gui/conversion/finished_notice.h"
@@ -42,6 +43,9 @@ TConversionController::TConversionController(TFormMain &main)
     TAppParams &params = main.appParams();
     const TAppStrings &strings = main.strings();
     m_engine = new TBatchEngine(params, strings, *this, this);
+    m_remote = new TRemoteBatch(params, strings, this);
+    // One error log and one error-log window for both.
+    m_remote->setErrorLog(&m_engine->ErrorLog());
     m_progress = new TFormProgress(params, strings, &main);
     m_errors = new TFormErrors(m_engine->ErrorLog(), params, strings, &main);
     // Restoring the main window from the tray during a batch shows the progress window again.
@@ -54,46 +58,19 @@ TConversionController::TConversionController(TFormMain &main)
     connect(&main, &TFormMain::showHideFormErrorsRequested, this, &TConversionController::actShowHideFormErrors);
 
     TBatchEngine *e = m_engine;
-    connect(e, &TBatchEngine::busyChanged, this, &TConversionController::onBusyChanged);
-    connect(e, &TBatchEngine::showProgressWindow, this, &TConversionController::actShowProgressWindow);
+    connectBatch(e);
     connect(e, &TBatchEngine::progressBarVisible, m_progress, &TFormProgress::setProgressBarVisible);
-    connect(e, &TBatchEngine::progressChanged, m_progress, &TFormProgress::setProgress);
-    connect(e, &TBatchEngine::rowStatus, this, &TConversionController::onRowStatus);
-    connect(e, &TBatchEngine::rowDone, this,
-            [this](int row, const QString &, const QString &, const QString &status, bool ok) {
-                onRowDone(row, status, ok);
-            });
     connect(e, &TBatchEngine::inputLabel, m_progress, &TFormProgress::setInputText);
     connect(e, &TBatchEngine::outputLabel, m_progress, &TFormProgress::setOutputMarkup);
-    connect(e, &TBatchEngine::statusLabel, m_progress, &TFormProgress::setStatusMarkup);
-    connect(e, &TBatchEngine::memoText, m_progress, &TFormProgress::setMemoText);
-    connect(e, &TBatchEngine::progressCaption, m_progress, &QWidget::setWindowTitle);
-    connect(e, &TBatchEngine::applicationTitle, &main, &QWidget::setWindowTitle);
-    connect(e, &TBatchEngine::abortCaption, m_progress, &TFormProgress::setAbortCaption);
-    connect(e, &TBatchEngine::errorEntryAdded, m_errors, &TFormErrors::refresh);
-    connect(e, &TBatchEngine::errorLogCaption, this, [this] {
-        m_errors->setErrorCount(m_engine->ErrorLog().ErrorCount());
-        m_errors->refresh();
-    });
-    connect(e, &TBatchEngine::showErrorLog, this, [this] {
-        m_errors->show();
-        m_errors->raise();
-    });
     connect(e, &TBatchEngine::finished, this, &TConversionController::onFinished);
-    connect(e, &TBatchEngine::jobProgress, m_progress,
-            [this](int row, const QString &input, int percent, const QString &speed) {
-                m_progress->setJobLine(row, QFileInfo(input).fileName(), percent, speed);
-            });
-    connect(e, &TBatchEngine::jobEnded, m_progress, &TFormProgress::removeJobLine);
     connect(e, &TBatchEngine::focusedRowChanged, m_progress, &TFormProgress::setPickedJob);
     connect(m_progress, &TFormProgress::jobPicked, e, &TBatchEngine::setFocusedRow);
-    connect(e, &TBatchEngine::batchProgress, m_progress, [this](int percent, qint64 elapsedMs, qint64 leftMs) {
-        m_progress->setBatchFigures(percent, BatchTimesText(elapsedMs, leftMs));
-    });
-    connect(m_progress, &TFormProgress::abortRequested, e, &TBatchEngine::abort);
     connect(m_progress, &TFormProgress::hideEncoderOutputChanged, e, &TBatchEngine::setHideEncoderOutput);
 
-    connect(&main, &TFormMain::closeRequestedDuringConversion, e, &TBatchEngine::abort);
+    connectBatch(m_remote);
+    connect(m_remote, &TRemoteBatch::warning, this, &TConversionController::ShowWarning);
+    connect(m_remote, &TRemoteBatch::finished, this, &TConversionController::onRemoteFinished);
+
     main.setProgressSettingsSource([this] { return progressSettings(); });
 
     addShellScriptAction();
@@ -102,6 +79,48 @@ TConversionController::TConversionController(TFormMain &main)
 }
 
 TConversionController::~TConversionController() = default;
+
+template <typename TBatch> void TConversionController::connectBatch(TBatch *e)
+{
+    connect(e, &TBatch::busyChanged, this, &TConversionController::onBusyChanged);
+    connect(e, &TBatch::showProgressWindow, this, &TConversionController::actShowProgressWindow);
+    connect(e, &TBatch::progressChanged, m_progress, &TFormProgress::setProgress);
+    connect(e, &TBatch::rowStatus, this, &TConversionController::onRowStatus);
+    connect(e, &TBatch::rowDone, this,
+            [this](int row, const QString &, const QString &, const QString &status, bool ok) {
+                onRowDone(row, status, ok);
+            });
+    connect(e, &TBatch::statusLabel, m_progress, &TFormProgress::setStatusMarkup);
+    connect(e, &TBatch::memoText, m_progress, &TFormProgress::setMemoText);
+    connect(e, &TBatch::progressCaption, m_progress, &QWidget::setWindowTitle);
+    connect(e, &TBatch::applicationTitle, &m_main, &QWidget::setWindowTitle);
+    connect(e, &TBatch::abortCaption, m_progress, &TFormProgress::setAbortCaption);
+    connect(e, &TBatch::errorEntryAdded, m_errors, &TFormErrors::refresh);
+    connect(e, &TBatch::errorLogCaption, this, [this] {
+        m_errors->setErrorCount(m_engine->ErrorLog().ErrorCount());
+        m_errors->refresh();
+    });
+    connect(e, &TBatch::showErrorLog, this, [this] {
+        m_errors->show();
+        m_errors->raise();
+    });
+    connect(e, &TBatch::jobProgress, m_progress,
+            [this](int row, const QString &input, int percent, const QString &speed) {
+                m_progress->setJobLine(row, QFileInfo(input).fileName(), percent, speed);
+            });
+    connect(e, &TBatch::jobEnded, m_progress, &TFormProgress::removeJobLine);
+    connect(e, &TBatch::batchProgress, m_progress, [this](int percent, qint64 elapsedMs, qint64 leftMs) {
+        m_progress->setBatchFigures(percent, BatchTimesText(elapsedMs, leftMs));
+    });
+    // Each does nothing outside its own batch.
+    connect(m_progress, &TFormProgress::abortRequested, e, &TBatch::abort);
+    connect(&m_main, &TFormMain::closeRequestedDuringConversion, e, &TBatch::abort);
+}
+
+bool TConversionController::batchRunning() const
+{
+    return m_engine->ConversionInProgress() || m_remote->isRunning();
+}
 
 void TConversionController::setServices(TUiServices *services)
 {
@@ -163,8 +182,18 @@ TBatchOptions TConversionController::batchOptions() const
 
 void TConversionController::startBatch(const TBatchOptions &options)
 {
-    if (m_engine->ConversionInProgress())
+    if (batchRunning())
         return;
+    // The machines convert, or write the job file of a shell script; a Windows batch file stays local.
+    QList<TSshLogin> logins;
+    const bool remote = !m_main.sshLogins().isEmpty() && options.ScriptMode != TScriptMode::smBat;
+    if (remote) {
+        QStringList reasons;
+        if (!ParseSshLoginList(m_main.sshLogins().join(u'\n'), logins, &reasons) || logins.isEmpty()) {
+            ShowWarning(FixedTexts::MachinesRefused(reasons));
+            return;
+        }
+    }
     const TFileListModel *model = m_main.fileListModel();
     QList<TBatchRow> rows;
     m_rowIds.clear();
@@ -175,9 +204,17 @@ void TConversionController::startBatch(const TBatchOptions &options)
     }
     m_scriptMode = options.ScriptMode != TScriptMode::smNone;
     m_progress->clearJobLines();
-    m_progress->setJobsVisible(!m_scriptMode && options.Jobs > 1);
+    m_progress->setJobsVisible(!m_scriptMode && (remote || options.Jobs > 1));
     m_batchClock.start();
-    m_engine->start(rows, options);
+    if (!remote) {
+        m_engine->start(rows, options);
+        return;
+    }
+    m_remoteAfter = options.AfterConversion;
+    m_progress->setInputText(QString());
+    m_progress->setOutputMarkup(QString());
+    m_progress->setProgressBarVisible(true);
+    m_remote->start(rows, options, logins);
 }
 
 void TConversionController::actConvertExecute()
@@ -187,7 +224,7 @@ void TConversionController::actConvertExecute()
 
 bool TConversionController::saveScript(TScriptMode mode, const QString &fileName)
 {
-    if (m_engine->ConversionInProgress())
+    if (batchRunning())
         return false;
     TBatchOptions o = batchOptions();
     o.ScriptMode = mode;
@@ -271,6 +308,15 @@ void TConversionController::onFinished(const TBatchResult &result)
     if (m_progress->closeAfterConversion())
         hideProgressAfterConversion();
     Q_EMIT batchFinished(result);
+}
+
+void TConversionController::onRemoteFinished(const TBatchResult &result)
+{
+    onFinished(result);
+    // As after a batch here: only a batch that converted everything it was given.
+    if (!m_scriptMode && result.CheckedCount > 0 && !result.Aborted && !result.Stopped && result.Errors == 0 &&
+        m_remoteAfter != TAfterConversion::acDoNothing)
+        AfterConversion(m_remoteAfter);
 }
 
 void TConversionController::hideProgressAfterConversion()

@@ -1,6 +1,7 @@
-// The main window's part of converting: runs the batch engine from the window's actions and settings,
-// answers the engine's questions, shows the batch in the list, the captions, the progress window and
-// the error-log window, and exports the batch as a BAT file or a shell script.
+// The main window's part of converting: runs the batch engine from the window's actions and settings
+// (or, with machines' logins set, the batch on those machines), answers the engine's questions, shows the
+// batch in the list, the captions, the progress window and the error-log window, and exports the batch as
+// a BAT file or a shell script.
 #pragma once
 
 #include "core/conversion/batch_engine.h"
@@ -18,6 +19,7 @@ class TFormErrors;
 class TFormMain;
 class TFinishedNoticeHost;
 class TFormProgress;
+class TRemoteBatch;
 class TUiServices;
 
 class TConversionController final : public QObject, public IBatchHost
@@ -38,6 +40,8 @@ public:
     void setAnalyser(const TAnalyser &analyser);
 
     TBatchEngine &engine() { return *m_engine; }
+    TRemoteBatch &remoteBatch() { return *m_remote; }
+    bool batchRunning() const;
     TFormProgress *formProgress() const { return m_progress; }
     TFormErrors *formErrors() const { return m_errors; }
     QAction *saveShellScriptAction() const { return m_actSaveShellScript; }
@@ -68,6 +72,9 @@ Q_SIGNALS:
 private:
     TBatchOptions batchOptions() const;
     void startBatch(const TBatchOptions &options);
+    // The signals that the local and the remote batch share, to the same places.
+    template <typename TBatch> void connectBatch(TBatch *batch);
+    void onRemoteFinished(const TBatchResult &result);
     void onBusyChanged(bool busy);
     void onRowStatus(int row, const QString &status);
     void onRowDone(int row, const QString &status, bool ok);
@@ -83,6 +90,8 @@ private:
     TFinishedNoticeHost *m_notice = nullptr;
     QElapsedTimer m_batchClock;
     TBatchEngine *m_engine = nullptr;
+    TRemoteBatch *m_remote = nullptr;
+    TAfterConversion m_remoteAfter = TAfterConversion::acDoNothing;
     TFormProgress *m_progress = nullptr;
     TFormErrors *m_errors = nullptr;
     QAction *m_actSaveShellScript = nullptr;

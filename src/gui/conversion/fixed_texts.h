@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace FixedTexts {
 
@@ -44,6 +45,29 @@ inline QString StallTimeoutOff()
 inline QString SecondsSuffix()
 {
     return QStringLiteral(" s");
+}
+
+inline QString MachinesGroup()
+{
+    return QStringLiteral("Machines");
+}
+
+inline QString MachinesHint()
+{
+    return QStringLiteral("Convert on these machines through GNU parallel: SSH logins, one a line (none: on this "
+                          "machine alone).");
+}
+
+// Examples in the empty list.
+inline QString MachinesExamples()
+{
+    return QStringLiteral("4/user@host\n:\n2/ssh -p 2222 -i KEY user@host");
+}
+
+// The logins in the edit that could not be taken; the machines in use stay as they were.
+inline QString MachinesRefused(const QStringList &reasons)
+{
+    return QStringLiteral("Not taken, the machines stay as they were:\n%1").arg(reasons.join(u'\n'));
 }
 
 inline QString BatchProgress()

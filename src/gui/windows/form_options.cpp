@@ -5,6 +5,7 @@
 #include "core/localization/app_strings.h"
 #include "core/localization/lang_ini_list.h"
 #include "core/persistence/settings_file.h"
+#include "core/remote/ssh_login.h"
 #include "core/settings/conversion_settings.h"
 #include "gui/conversion/fixed_texts.h"
 #include "gui/windows/window_support.h"
@@ -22,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -179,12 +181,14 @@ void TFormOptions::createControls()
     bottom->addWidget(btnOK);
 
     createConversionGroup();
+    createMachinesGroup();
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(gbLanguage);
     layout->addWidget(pnFileList);
     layout->addLayout(codec);
     layout->addWidget(gbConversion);
+    layout->addWidget(gbMachines);
     layout->addSpacing(6);
     layout->addLayout(bottom);
 
@@ -266,6 +270,59 @@ void TFormOptions::createConversionGroup()
     });
 }
 
+void TFormOptions::createMachinesGroup()
+{
+    gbMachines = new QGroupBox(this);
+    gbMachines->setObjectName(u"gbMachines"_s);
+    lblSshLoginsHint = new QLabel(gbMachines);
+    lblSshLoginsHint->setObjectName(u"lblSshLoginsHint"_s);
+    lblSshLoginsHint->setWordWrap(true);
+    edSshLogins = new QPlainTextEdit(gbMachines);
+    edSshLogins->setObjectName(u"edSshLogins"_s);
+    edSshLogins->setTabChangesFocus(true);
+    edSshLogins->setLineWrapMode(QPlainTextEdit::NoWrap);
+    edSshLogins->setFixedHeight(edSshLogins->fontMetrics().lineSpacing() * 4 + 12);
+    lblSshLoginsHint->setBuddy(edSshLogins);
+    lblSshLoginsError = new QLabel(gbMachines);
+    lblSshLoginsError->setObjectName(u"lblSshLoginsError"_s);
+    lblSshLoginsError->setWordWrap(true);
+    lblSshLoginsError->setTextFormat(Qt::PlainText);
+    lblSshLoginsError->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QPalette red = lblSshLoginsError->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    lblSshLoginsError->setPalette(red);
+    lblSshLoginsError->hide();
+
+    auto *box = new QVBoxLayout(gbMachines);
+    box->addWidget(lblSshLoginsHint);
+    box->addWidget(edSshLogins);
+    box->addWidget(lblSshLoginsError);
+    connect(edSshLogins, &QPlainTextEdit::textChanged, this, &TFormOptions::sshLoginsEdited);
+}
+
+bool TFormOptions::parseSshLoginsEdit(QStringList &logins, QStringList &reasons) const
+{
+    QList<TSshLogin> parsed;
+    const bool ok = ParseSshLoginList(edSshLogins->toPlainText(), parsed, &reasons);
+    logins = SshLoginTexts(parsed);
+    return ok;
+}
+
+void TFormOptions::sshLoginsEdited()
+{
+    if (m_updating)
+        return;
+    QStringList logins, reasons;
+    // A list with a line that does not parse is refused whole: taking the rest would silently convert
+    // on fewer machines than the user wrote.
+    const bool ok = parseSshLoginsEdit(logins, reasons);
+    lblSshLoginsError->setText(ok ? QString() : FixedTexts::MachinesRefused(reasons));
+    lblSshLoginsError->setVisible(!ok);
+    fitToTexts(); // room for the reasons
+    if (ok)
+        Q_EMIT sshLoginsChanged(logins);
+}
+
 void TFormOptions::SetLang(const TAppStrings &strings)
 {
     const TOptionsModuleStrings &s = strings.Options;
@@ -291,6 +348,9 @@ void TFormOptions::SetLang(const TAppStrings &strings)
     lblStallTimeout->setText(FixedTexts::StallTimeout());
     edStallTimeout->setSpecialValueText(FixedTexts::StallTimeoutOff());
     edStallTimeout->setSuffix(FixedTexts::SecondsSuffix());
+    gbMachines->setTitle(FixedTexts::MachinesGroup());
+    lblSshLoginsHint->setText(FixedTexts::MachinesHint());
+    edSshLogins->setPlaceholderText(FixedTexts::MachinesExamples());
     const bool wasUpdating = m_updating;
     m_updating = true;
     const int selected = cbFileListFileAnalysis->currentIndex();
@@ -306,8 +366,8 @@ void TFormOptions::fitToTexts()
 {
     // The window keeps its size, but a language with longer texts must not cut them off.
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    for (QWidget *w :
-         {static_cast<QWidget *>(gbLanguage), static_cast<QWidget *>(pnFileList), static_cast<QWidget *>(gbConversion)})
+    for (QWidget *w : {static_cast<QWidget *>(gbLanguage), static_cast<QWidget *>(pnFileList),
+                       static_cast<QWidget *>(gbConversion), static_cast<QWidget *>(gbMachines)})
         w->layout()->activate();
     layout()->activate();
     const QSize current = testAttribute(Qt::WA_Resized) ? size() : QSize(340, 0);
@@ -368,6 +428,13 @@ void TFormOptions::InitControls()
     cbFileListFileAnalysis->setCurrentIndex(analysisItem(m_params.FileAnalysis));
     edConversionJobs->setValue(m_params.ConversionJobs);
     edStallTimeout->setValue(m_params.StallTimeoutSec);
+    if (m_sources.SshLogins) {
+        // The text as the user wrote it stays while it stands for the logins in use, and so does a text
+        // that was refused, with its reasons, until the user mends it.
+        QStringList edited, reasons;
+        if (parseSshLoginsEdit(edited, reasons) && edited != m_sources.SshLogins())
+            edSshLogins->setPlainText(m_sources.SshLogins().join(u'\n'));
+    }
     m_updating = wasUpdating;
 }
 

@@ -1,4 +1,5 @@
-// The options window: language, the file list's look, analysis mode, default AVI encoder, desktop shortcut.
+// The options window: language, the file list's look, analysis mode, default AVI encoder, the batch's
+// machines, desktop shortcut.
 // Every change takes effect at once on the live state; the settings file saves it when the program closes.
 #pragma once
 
@@ -14,6 +15,7 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 class TAppStrings;
@@ -24,6 +26,7 @@ struct TAppParams;
 struct TFormOptionsSources {
     std::function<TGridLayout()> GridLayout; // the live grid's layout
     std::function<int()> DefaultVideoCodec;  // vcXvid or vcH264
+    std::function<QStringList()> SshLogins;  // the machines' logins in use
 };
 
 class TFormOptions final : public QDialog
@@ -54,6 +57,8 @@ Q_SIGNALS:
     // The strings were switched and this window has applied them; the main window and the others follow.
     void languageChanged();
     void shortcutCreated(const QString &path);
+    // The machines' list was edited into logins that all parse (empty: this machine alone).
+    void sshLoginsChanged(const QStringList &logins);
 
 protected:
     bool event(QEvent *e) override;
@@ -61,6 +66,10 @@ protected:
 private:
     void createControls();
     void createConversionGroup();
+    void createMachinesGroup();
+    void sshLoginsEdited();
+    // The edit's logins when every line parses; the reasons otherwise.
+    bool parseSshLoginsEdit(QStringList &logins, QStringList &reasons) const;
     void fitToTexts();
     void cbLanguageChange(int index);
     void changeGrid(const std::function<void(TGridLayout &)> &change);
@@ -74,7 +83,9 @@ private:
     bool m_updating = false;
     bool m_builtInEnglish = true; // cbLanguage's entry 0 is the built-in English
 
-    QGroupBox *gbLanguage = nullptr, *pnFileList = nullptr, *gbConversion = nullptr;
+    QGroupBox *gbLanguage = nullptr, *pnFileList = nullptr, *gbConversion = nullptr, *gbMachines = nullptr;
+    QPlainTextEdit *edSshLogins = nullptr;
+    QLabel *lblSshLoginsHint = nullptr, *lblSshLoginsError = nullptr;
     QComboBox *cbLanguage = nullptr, *cbFileListFont = nullptr, *cbFileListFileAnalysis = nullptr,
               *cbDefaultVideoCodec = nullptr;
     QLabel *lblFileListFontName = nullptr, *lblFileListFontSize = nullptr, *lblFileListRowHeight = nullptr,
