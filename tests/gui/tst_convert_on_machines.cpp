@@ -13,6 +13,7 @@
 #include "support/test_system.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -32,6 +33,7 @@ namespace {
 struct TRecordingServices final : TUiServices {
     QStringList warnings, errors, questions;
     QString fileToChoose;
+    int powerOffs = 0;
     void warning(QWidget *, const QString &text) override { warnings << text; }
     void error(QWidget *, const QString &text) override { errors << text; }
     bool question(QWidget *, const QString &text) override
@@ -43,7 +45,11 @@ struct TRecordingServices final : TUiServices {
     {
         return fileToChoose;
     }
-    bool powerOff() override { return false; }
+    bool powerOff() override
+    {
+        ++powerOffs;
+        return true;
+    }
 };
 
 // The program's windows, the files listed and the outputs going to `outDir`.
@@ -209,11 +215,18 @@ private Q_SLOTS:
         QVERIFY2(log.contains(m_broken) && log.contains(u"ExitCode: "_s), qPrintable(log));
         QVERIFY(fx.main->action(u"actConvert"_s)->isEnabled());
 
-        // Again: the outputs are there now, and the new ones take free names.
+        QCOMPARE(fx.services.powerOffs, 0);
+
+        // Again without the broken file: the outputs are there now, and the new ones take free names; a
+        // batch that converted everything runs the after-conversion action.
+        fx.main->fileListModel()->setChecked({2}, false);
+        fx.main->findChild<QComboBox *>(u"cbAfterConversion"_s)->setCurrentIndex(2);
         const TBatchResult again = fx.run([&] { fx.main->action(u"actConvert"_s)->trigger(); });
         QCOMPARE(again.Converted, 2);
+        QCOMPARE(again.Errors, 0);
         QCOMPARE(fx.status(0), strings.Main.OK_Renamed);
         QCOMPARE(fx.status(1), strings.Main.OK_Renamed);
+        QCOMPARE(fx.services.powerOffs, 1);
     }
 
     void abortEndsEveryEncoder()
