@@ -1,79 +1,19 @@
 // "halvex-cli convert" and "halvex-cli bat": the conversion batch from a terminal.
 #include "cli/cli_command.h"
 #include "cli/conversion_options.h"
+#include "core/process/quit_signals.h"
 #include "core/remote/remote_batch.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMap>
-#include <QSocketNotifier>
 #include <QTextStream>
 
-#include <csignal>
-#include <fcntl.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-int g_signalFd = -1;
-
-void onSigint(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t n = ::write(g_signalFd, &byte, 1);
-}
-
-// Ctrl+C, SIGTERM and SIGHUP (the terminal closed) reach the engine through a pipe, the only thing a
-// signal handler may safely touch; each of them aborts the batch, which then cleans up as usual.
-class SigintWatcher
-{
-public:
-    explicit SigintWatcher(std::function<void()> onInterrupt)
-    {
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, m_fds) != 0)
-            return;
-        g_signalFd = m_fds[0];
-        m_notifier = std::make_unique<QSocketNotifier>(m_fds[1], QSocketNotifier::Read);
-        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this, onInterrupt] {
-            char buf[16];
-            [[maybe_unused]] const ssize_t n = ::read(m_fds[1], buf, sizeof buf);
-            onInterrupt();
-        });
-        struct sigaction sa {
-        };
-        sa.sa_handler = onSigint;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESTART;
-        for (int i = 0; i < kSignalCount; ++i)
-            ::sigaction(kSignals[i], &sa, &m_old[i]);
-        m_installed = true;
-    }
-    ~SigintWatcher()
-    {
-        if (m_installed) {
-            for (int i = 0; i < kSignalCount; ++i)
-                ::sigaction(kSignals[i], &m_old[i], nullptr);
-        }
-        m_notifier.reset();
-        g_signalFd = -1;
-        for (int fd : m_fds) {
-            if (fd >= 0)
-                ::close(fd);
-        }
-    }
-
-private:
-    int m_fds[2] = {-1, -1};
-    std::unique_ptr<QSocketNotifier> m_notifier;
-    static constexpr int kSignalCount = 3;
-    static constexpr int kSignals[kSignalCount] = {SIGINT, SIGTERM, SIGHUP};
-    struct sigaction m_old[kSignalCount] {
-    };
-    bool m_installed = false;
-};
 
 class CliHost final : public IBatchHost
 {
@@ -103,7 +43,9 @@ int runRemoteBatch(TAppParams &params, const TAppStrings &strings, const CliConv
                      });
     QEventLoop loop;
     QObject::connect(&batch, &TRemoteBatch::finished, &loop, &QEventLoop::quit);
-    SigintWatcher sigint([&batch] { batch.abort(); });
+    // Ctrl+C, SIGTERM and SIGHUP abort the batch, which then cleans up as usual.
+    TQuitSignals quitSignals(TQuitSignals::TRepeat::Again);
+    QObject::connect(&quitSignals, &TQuitSignals::quitRequested, &batch, [&batch] { batch.abort(); });
     batch.start(rows, parsed.Options, parsed.Machines);
     if (batch.isRunning())
         loop.exec();
@@ -176,7 +118,8 @@ int runBatch(const QString &command, const QStringList &args)
             out << line << '\n';
         doneLines.clear();
     });
-    SigintWatcher sigint([&engine] { engine.abort(); });
+    TQuitSignals quitSignals(TQuitSignals::TRepeat::Again);
+    QObject::connect(&quitSignals, &TQuitSignals::quitRequested, &engine, [&engine] { engine.abort(); });
     engine.start(rows, parsed.Options);
     loop.exec();
     clearProgress();

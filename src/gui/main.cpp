@@ -1,7 +1,7 @@
 // halvex: the desktop program.
+#include "core/process/quit_signals.h"
 #include "gui/app/app_icon.h"
 #include "gui/app/app_windows.h"
-#include "gui/app/quit_signals.h"
 
 #include <QApplication>
 
@@ -30,7 +30,7 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(AppIcon());
     QApplication::setQuitOnLastWindowClosed(true);
     // Before the windows, so that a signal sent while they are built waits for the event loop.
-    TQuitSignals quitSignals;
+    TQuitSignals quitSignals(TQuitSignals::TRepeat::EndsAtOnce);
     TFormMainOptions options;
     options.Arguments = QApplication::arguments().mid(1);
     // The main window is created first and reads the settings; the other windows follow, hidden.

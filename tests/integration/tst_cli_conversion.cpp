@@ -64,6 +64,7 @@ private Q_SLOTS:
     void signalsAbort_data();
     void signalsAbort();
     void ctrlCToTheWholeGroupGivesOneEntry();
+    void ignoredSignalStaysIgnored();
     void killedProgramLeavesNoEncoderAndNoOutput();
     void inputsThatAreNotFilesAreRefused();
     void batOnAFullDisk();
@@ -214,6 +215,24 @@ void TstCliConversion::ctrlCToTheWholeGroupGivesOneEntry()
     QCOMPARE(r.out, u"Aborted: "_s + m_long + u" -> "_s + out.filePath(u"long.avi"_s) + u'\n');
     QVERIFY2(!r.err.contains(u"Error #"_s), qPrintable(r.err));
     QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{});
+}
+
+// Started under nohup, the batch goes on when the terminal closes.
+void TstCliConversion::ignoredSignalStaysIgnored()
+{
+    QTemporaryDir out;
+    QProcess p;
+    p.setChildProcessModifier([] { ::signal(SIGHUP, SIG_IGN); });
+    p.start(QStringLiteral(HALVEX_CLI), {u"convert"_s, u"--profile"_s, m_slowProfile, u"--out"_s, out.path(), m_long});
+    QVERIFY(p.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(!growingTempFile(out.path()).isEmpty(), 30000);
+    const qint64 encoder = testsupport::childProcessOf(p.processId(), "ffmpeg");
+    QVERIFY(encoder > 0);
+    ::kill(pid_t(p.processId()), SIGHUP);
+    ::kill(pid_t(encoder), SIGHUP); // the encoder inherits the ignored signal too
+    const CliRun r = finish(p);
+    QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+    QCOMPARE(r.out.trimmed(), u"Done: "_s + m_long + u" -> "_s + out.filePath(u"long.avi"_s));
 }
 
 // kill -9 gives no chance to clean up: the encoder dies with the program all the same, and what it
