@@ -4,6 +4,7 @@
 #include "core/support/procs.h"
 
 #include <algorithm>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -135,7 +136,11 @@ TProgressScan ScanProgress(const QStringList &ConsoleOutput)
             const QString size = SizeText(line.mid(sizePos + 5));
             if (!size.isEmpty()) {
                 const std::optional<qint64> kb = TryStrToInt64(size);
-                s.SizePart = kb ? u"<b>"_s + FileSizeToStr(*kb * 1024, u" bytes"_s) + u"</b>"_s : size.toHtmlEscaped();
+                // A figure too large to count in bytes is shown as the tool wrote it.
+                const bool inBytes = kb && *kb <= std::numeric_limits<qint64>::max() / 1024 &&
+                                     *kb >= std::numeric_limits<qint64>::min() / 1024;
+                s.SizePart =
+                    inBytes ? u"<b>"_s + FileSizeToStr(*kb * 1024, u" bytes"_s) + u"</b>"_s : size.toHtmlEscaped();
             }
         }
         const qsizetype speedPos = line.indexOf("speed="_L1);

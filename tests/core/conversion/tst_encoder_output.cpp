@@ -144,6 +144,9 @@ void TstEncoderOutput::scan_data()
                                                     << false << qint64(7) << u"3"_s << u"N/A"_s << QString();
     QTest::newRow("non-numeric size kept as text")
         << QStringList{u"size=abcKB x"_s} << false << qint64(0) << QString() << QString() << u"abc"_s;
+    QTest::newRow("size beyond 64 bits of bytes kept as text")
+        << QStringList{u"frame= 7 fps=3 q=1 size=    0000000000000000000248191152060861944KiB time=0"_s} << false
+        << qint64(7) << u"3"_s << QString() << u"0000000000000000000248191152060861944"_s;
     QTest::newRow("audio only has no frame")
         << QStringList{u"size=      48kB time=00:00:01.00 bitrate= 388.2kbits/s speed= 105x    "_s} << false
         << qint64(0) << QString() << u"105x"_s << u"<b>48.00 KB</b>"_s;
