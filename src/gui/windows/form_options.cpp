@@ -183,12 +183,21 @@ void TFormOptions::createControls()
     createConversionGroup();
     createMachinesGroup();
 
+    // Two columns: the window stays low enough for a small screen.
+    auto *left = new QVBoxLayout;
+    left->addWidget(gbLanguage);
+    left->addWidget(pnFileList);
+    left->addStretch(1);
+    auto *right = new QVBoxLayout;
+    right->addLayout(codec);
+    right->addWidget(gbConversion);
+    right->addWidget(gbMachines);
+    right->addStretch(1);
+    auto *columns = new QHBoxLayout;
+    columns->addLayout(left);
+    columns->addLayout(right);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(gbLanguage);
-    layout->addWidget(pnFileList);
-    layout->addLayout(codec);
-    layout->addWidget(gbConversion);
-    layout->addWidget(gbMachines);
+    layout->addLayout(columns);
     layout->addSpacing(6);
     layout->addLayout(bottom);
 
