@@ -111,6 +111,33 @@ private Q_SLOTS:
     }
 
     // The command-line window shows the placeholders again once no file is selected, or none is left.
+    // The machines typed into the options window are there again at the next start, in the options too.
+    void machinesKeptAcrossAStart()
+    {
+        QTemporaryDir tmp;
+        const QStringList logins = {u"2/user@host"_s, u":"_s, u"ssh -p 2222 user@other"_s};
+        TFormMainOptions o;
+        o.AppDir = tmp.path();
+        {
+            TAppWindows windows(o);
+            TFormMain &w = windows.main();
+            w.show();
+            w.action(u"actShowOptions"_s)->trigger();
+            auto *options = w.findChild<TFormOptions *>();
+            QVERIFY(options);
+            options->findChild<QPlainTextEdit *>(u"edSshLogins"_s)->setPlainText(logins.join(u'\n'));
+            QCOMPARE(w.sshLogins(), logins);
+            w.close();
+        }
+        TAppWindows again(o);
+        TFormMain &w = again.main();
+        QCOMPARE(w.sshLogins(), logins);
+        w.show();
+        w.action(u"actShowOptions"_s)->trigger();
+        auto *options = w.findChild<TFormOptions *>();
+        QCOMPARE(options->findChild<QPlainTextEdit *>(u"edSshLogins"_s)->toPlainText().split(u'\n'), logins);
+    }
+
     void commandLineFollowsAnEmptySelection()
     {
         QTemporaryDir tmp;
