@@ -1,5 +1,7 @@
 #include "core/app/ffmpeg_help.h"
 
+#include "core/support/child_process.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -37,18 +39,11 @@ QString EnsureFFmpegHelpFile(const QString &ffmpegExe, const QString &cacheDir, 
     QProcess proc;
     proc.setProgram(ffmpegExe);
     proc.setArguments({u"-hide_banner"_s, u"-h"_s, u"long"_s});
-    proc.setStandardInputFile(QProcess::nullDevice());
     proc.setProcessChannelMode(QProcess::MergedChannels);
-    proc.start(QIODevice::ReadOnly);
-    if (!proc.waitForStarted(timeoutMs))
+    if (!RunToEnd(proc, timeoutMs) || proc.exitCode() != 0)
         return {};
-    if (!proc.waitForFinished(timeoutMs)) {
-        proc.kill();
-        proc.waitForFinished(1000);
-        return {};
-    }
     const QByteArray text = proc.readAll();
-    if (proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0 || text.trimmed().isEmpty())
+    if (text.trimmed().isEmpty())
         return {};
     if (!QDir().mkpath(cacheDir))
         return {};

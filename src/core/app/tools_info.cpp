@@ -68,17 +68,9 @@ QString GetFFmpegVersionLine(const QString &ffmpegExe, int timeoutMs)
     QProcess proc;
     proc.setProgram(ffmpegExe);
     proc.setArguments({u"-version"_s});
-    proc.setStandardInputFile(QProcess::nullDevice());
     proc.setProcessChannelMode(QProcess::SeparateChannels);
-    SetChildDiesWithParent(proc);
-    proc.start(QIODevice::ReadOnly);
-    if (!proc.waitForStarted(timeoutMs))
+    if (!RunToEnd(proc, timeoutMs))
         return {};
-    if (!proc.waitForFinished(timeoutMs)) {
-        proc.kill();
-        proc.waitForFinished(1000);
-        return {};
-    }
     const QByteArray out = proc.readAllStandardOutput();
     QString first = QString::fromUtf8(out.left(out.indexOf('\n'))).trimmed();
     const QString prefix = u"ffmpeg version "_s;

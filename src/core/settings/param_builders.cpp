@@ -753,14 +753,12 @@ QStringList FFmpegEncoders(const QString &ffmpegPath)
     auto it = cache.constFind(ffmpegPath);
     if (it == cache.constEnd()) {
         QProcess process;
+        process.setProgram(ffmpegPath);
+        process.setArguments({u"-hide_banner"_s, u"-encoders"_s});
         process.setProcessChannelMode(QProcess::MergedChannels);
-        SetChildDiesWithParent(process);
-        process.start(ffmpegPath, {u"-hide_banner"_s, u"-encoders"_s});
         QStringList names;
-        if (process.waitForStarted(10000) && process.waitForFinished(30000))
+        if (RunToEnd(process, 30000))
             names = ParseFFmpegEncoders(QString::fromUtf8(process.readAll()));
-        else
-            process.kill();
         it = cache.insert(ffmpegPath, names);
     }
     return *it;

@@ -16,3 +16,18 @@ void SetChildDiesWithParent(QProcess &process, std::function<void()> inChild)
             inChild();
     });
 }
+
+bool RunToEnd(QProcess &process, int timeoutMs)
+{
+    process.setStandardInputFile(QProcess::nullDevice());
+    SetChildDiesWithParent(process);
+    process.start(QIODevice::ReadOnly);
+    if (!process.waitForStarted(timeoutMs))
+        return false;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit;
+}

@@ -11,3 +11,8 @@
 // thread, or a worker that waits for its child). `inChild` runs in the child as well, before exec; it may
 // only make async-signal-safe calls.
 void SetChildDiesWithParent(QProcess &process, std::function<void()> inChild = {});
+
+// Runs the tool set up in `process` (program, arguments, channels) to its end on the calling thread, with
+// no input and dying with this program; a run longer than `timeoutMs` (to start, then to end) is killed.
+// Blocking: for worker threads. True when it started and ended on its own, whatever its exit code.
+bool RunToEnd(QProcess &process, int timeoutMs);
