@@ -236,6 +236,9 @@ void TestInstalledProgram::packageMetadata()
     // Worked out from the binaries, plus what the program runs or loads by name.
     for (const QString &package : {u"ffmpeg"_s, u"libmediainfo0v5"_s, u"libqt6widgets6"_s, u"libc6"_s})
         QVERIFY2(depends.out.contains(package), qPrintable(depends.out));
+    // What converting on other machines runs, for those who use it.
+    const ProgramRun suggests = run(u"dpkg-deb"_s, {u"--field"_s, deb, u"Suggests"_s});
+    QCOMPARE(suggests.out.trimmed(), u"parallel, rsync, openssh-client"_s);
 
     QTemporaryDir root;
     QCOMPARE(run(u"dpkg-deb"_s, {u"-x"_s, deb, root.path()}).code, 0);
