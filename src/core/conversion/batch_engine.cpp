@@ -218,7 +218,7 @@ void TBatchEngine::startJob()
         m_focusedRow = j->Row;
     // The analysis needs nothing the wait before the row decides, so it runs during that wait; a row
     // that will be skipped is not analysed at all.
-    const QString planned = plannedOutput(j->Input);
+    const QString planned = PlannedOutputName(m_options, j->Input);
     // A FIFO or a device would hold the analysis up for ever; such a row is refused when its turn comes.
     if (!(m_options.OutputExists == TOutputExistsPolicy::oeSkip && QFileInfo::exists(planned)) &&
         InputKindProblem(j->Input).isEmpty())
@@ -228,19 +228,18 @@ void TBatchEngine::startJob()
     j->Step.start(m_stepDelayMs);
 }
 
-QString TBatchEngine::plannedOutput(const QString &input) const
+QString PlannedOutputName(const TBatchOptions &options, const QString &input)
 {
     QString out = input;
-    if (!m_options.OutDirIsInDir) {
+    if (!options.OutDirIsInDir) {
         // Absolute, so that the tool (which runs in another folder) and the checks here mean one file;
         // cleaned, so that "dir/.", "dir/.." and "dir/" name the folder they mean and a folder whose name
         // ends in a dot keeps it.
-        const QString dir =
-            m_options.OutDir.isEmpty() ? QString() : QDir::cleanPath(QDir(m_options.OutDir).absolutePath());
+        const QString dir = options.OutDir.isEmpty() ? QString() : QDir::cleanPath(QDir(options.OutDir).absolutePath());
         out = (dir.endsWith(u'/') ? dir : dir + u'/') + QFileInfo(input).fileName();
     }
     // A name at the limit that gets a longer extension gives up the end of its stem.
-    return FitFileNameToLimit(ChangeFileExt(out, OutputFileExtension(m_options.Settings)));
+    return FitFileNameToLimit(ChangeFileExt(out, OutputFileExtension(options.Settings)));
 }
 
 void TBatchEngine::startAnalysis(TJob *j)
@@ -277,7 +276,7 @@ void TBatchEngine::processRow(TJob *j)
     if (isShown(j))
         Q_EMIT inputLabel(j->Input);
 
-    const QString out = plannedOutput(j->Input);
+    const QString out = PlannedOutputName(m_options, j->Input);
     const QString problem = InputKindProblem(j->Input);
     if (!problem.isEmpty()) {
         refuseRow(j, out, ShownFileName(j->Input) + u": "_s + problem);

@@ -57,6 +57,11 @@ struct TBatchOptions {
 
 // The things that need an answer or act outside the engine; the program and the terminal each have one,
 // and tests replace it.
+// The output name that `options` give `input`, before any clash with a file or another output: in the
+// input's folder or the output folder (absolute and cleaned), with the output format's extension, the
+// stem shortened when the longer extension would pass the file-name limit.
+QString PlannedOutputName(const TBatchOptions &options, const QString &input);
+
 class IBatchHost
 {
 public:
@@ -163,7 +168,6 @@ private:
     void startJob();
     void processRow(TJob *j);
     void decideOutput(TJob *j, QString out);
-    QString plannedOutput(const QString &input) const;
     void startAnalysis(TJob *j);
     void analysisDone(TJob *j);
     void continueWhenAnalysed(TJob *j);

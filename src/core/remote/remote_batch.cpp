@@ -6,6 +6,7 @@
 #include "core/media/file_analysis.h"
 #include "core/settings/enabling.h"
 #include "core/settings/param_builders.h"
+#include "core/support/output_file.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,29 +16,7 @@
 #include <QSet>
 #include <QThreadPool>
 
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-
 using namespace Qt::StringLiterals;
-
-namespace {
-
-QString WithExt(const QString &name, const QString &extWithDot)
-{
-    const qsizetype slash = name.lastIndexOf(u'/');
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return (dot > slash + 1 ? name.left(dot) : name) + extWithDot;
-}
-
-// Moves a complete file to its name without replacing anything there.
-bool RenameNoReplace(const QString &from, const QString &to)
-{
-    return ::renameat2(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD, QFile::encodeName(to).constData(),
-                       RENAME_NOREPLACE) == 0;
-}
-
-} // namespace
 
 TRemoteBatch::TRemoteBatch(TAppParams &params, const TAppStrings &strings, QObject *parent)
     : QObject(parent)
@@ -186,17 +165,11 @@ void TRemoteBatch::analysed()
             stopWith(QString());
             return;
         }
-        QString out = input;
-        if (!m_options.OutDirIsInDir) {
-            const QString dir =
-                m_options.OutDir.isEmpty() ? QString() : QDir::cleanPath(QDir(m_options.OutDir).absolutePath());
-            if (dir.isEmpty() || !QDir().mkpath(dir)) {
-                stopWith(FormatLangStr(m_strings.Main.CantCreateDirectory, m_options.OutDir));
-                return;
-            }
-            out = (dir.endsWith(u'/') ? dir : dir + u'/') + QFileInfo(input).fileName();
+        const QString out = PlannedOutputName(m_options, input);
+        if (!m_options.OutDirIsInDir && (m_options.OutDir.isEmpty() || !QDir().mkpath(QFileInfo(out).path()))) {
+            stopWith(FormatLangStr(m_strings.Main.CantCreateDirectory, m_options.OutDir));
+            return;
         }
-        out = WithExt(out, ext);
         TPlanned p;
         p.Row = row;
         p.Input = input;
@@ -308,33 +281,6 @@ void TRemoteBatch::checked(const QList<TMachineStatus> &statuses)
     setStatus(u"Converting %1 files on %2 machines"_s.arg(m_planned.size()).arg(usable.size()));
 }
 
-QString TRemoteBatch::placeOutput(const TPlanned &p, const QString &arrived, QString &status)
-{
-    status = m_strings.Main.Done;
-    if (p.Overwrite) {
-        // rename(2) replaces the old output in one step; until now it was untouched.
-        if (std::rename(QFile::encodeName(arrived).constData(), QFile::encodeName(p.Output).constData()) == 0) {
-            status = m_strings.Main.OK_Overwritten;
-            return p.Output;
-        }
-        return {};
-    }
-    QString target = p.Output;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        if (RenameNoReplace(arrived, target)) {
-            if (target != p.Output)
-                status = m_strings.Main.OK_Renamed;
-            return target;
-        }
-        if (errno != EEXIST)
-            return {};
-        target = GetUniqueFileName(p.Output, u"_"_s, 3);
-        if (target.isEmpty())
-            return {};
-    }
-    return {};
-}
-
 void TRemoteBatch::onJobFinished(int job, const TRemoteJobResult &r)
 {
     const TPlanned &p = m_planned.at(job);
@@ -344,12 +290,15 @@ void TRemoteBatch::onJobFinished(int job, const TRemoteJobResult &r)
     QString written = p.Output;
     bool ok = false;
     if (r.Ok) {
-        const QString placed = placeOutput(p, r.OutputFile, status);
-        ok = !placed.isEmpty();
+        const TPlaceResult placed = PlaceOutput(r.OutputFile, p.Output, p.Overwrite);
+        ok = placed.Ok;
         if (ok) {
-            written = placed;
+            written = placed.FinalName;
+            status = placed.Renamed ? m_strings.Main.OK_Renamed
+                     : p.Overwrite  ? m_strings.Main.OK_Overwritten
+                                    : m_strings.Main.Done;
             if (p.DatesRead)
-                SetFileDates(placed, p.Dates);
+                SetFileDates(written, p.Dates);
         } else {
             status = m_strings.Main.Error;
         }

@@ -83,7 +83,6 @@ private:
     void checked(const QList<TMachineStatus> &statuses);
     void onJobFinished(int job, const TRemoteJobResult &r);
     void onRunFinished(bool aborted);
-    QString placeOutput(const TPlanned &p, const QString &arrived, QString &status);
     void stopWith(const QString &text);
     // A line of the memo; `announce`: also as note() (what the terminal prints).
     void addNote(const QString &text, bool announce);
