@@ -1,6 +1,7 @@
 #include "core/remote/machine_check.h"
 
 #include "core/settings/param_builders.h"
+#include "core/support/child_process.h"
 
 #include <QSet>
 
@@ -126,6 +127,7 @@ void TMachineCheck::start(const QList<TSshLogin> &logins, const QStringList &req
             p->setArguments(argv.mid(1));
         }
         p->setStandardInputFile(QProcess::nullDevice());
+        SetChildDiesWithParent(*p);
         auto *timer = new QTimer(p);
         timer->setSingleShot(true);
         connect(timer, &QTimer::timeout, p, [p] { p->kill(); });

@@ -1,12 +1,13 @@
 #include "core/remote/remote_runner.h"
 
+#include "core/support/child_process.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <csignal>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -107,12 +108,10 @@ bool TRemoteRunner::start(const QList<TRemoteJob> &jobs, const TParallelSetup &s
     // parallel's own files (the citation notice, its tmp folder) do not depend on where we stand.
     m_process->setWorkingDirectory(dir);
     m_process->setStandardInputFile(QProcess::nullDevice());
-    m_process->setChildProcessModifier([] {
-        // A group of its own, so that the abort's last resort can reach what parallel started; and
-        // parallel is told to stop when this program dies.
-        ::setpgid(0, 0);
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    });
+    // A group of its own, so that the abort's last resort can reach what parallel started; and parallel is
+    // told to stop (SIGTERM: it ends its jobs and cleans up) when this program dies.
+    SetChildDiesWithParent(
+        *m_process, [] { ::setpgid(0, 0); }, SIGTERM);
     connect(m_process, &QProcess::readyReadStandardOutput, this, &TRemoteRunner::onStdout);
     connect(m_process, &QProcess::readyReadStandardError, this, &TRemoteRunner::onStderr);
     connect(m_process, &QProcess::finished, this, &TRemoteRunner::onProcessFinished);

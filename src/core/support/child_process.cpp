@@ -4,11 +4,11 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
-void SetChildDiesWithParent(QProcess &process, std::function<void()> inChild)
+void SetChildDiesWithParent(QProcess &process, std::function<void()> inChild, int deathSignal)
 {
     const pid_t parent = ::getpid();
-    process.setChildProcessModifier([parent, inChild = std::move(inChild)] {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    process.setChildProcessModifier([parent, inChild = std::move(inChild), deathSignal] {
+        ::prctl(PR_SET_PDEATHSIG, deathSignal);
         // The parent may have died between the fork and the line above; then nothing would come.
         if (::getppid() != parent)
             ::_exit(127);
