@@ -1,5 +1,6 @@
 // The encoder-output filter and the progress scan: any console lines, with the status texts built from them.
 #include "core/conversion/encoder_output.h"
+#include "gui/conversion/progress_texts.h"
 
 #include <QRegularExpression>
 
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ctx.TwoPass = choice & 8;
     ctx.PassNo = 1 + ((choice >> 4) & 1);
     ctx.FrameCount = (choice & 32) ? 0u : quint32(size * 7);
-    StatusLineText(ctx, scan);
+    StatusLineText(ctx, FiguresFromScan(scan, ctx.FrameCount));
     ProgressTitleText(ctx.FileNo, ctx.CheckedCount, ProgressPercent(scan.Frame, ctx.FrameCount));
     QStringList filtered = lines;
     FilterEncoderOutput(filtered);

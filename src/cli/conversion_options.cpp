@@ -167,13 +167,3 @@ bool ParseJobs(const QString &value, int &jobs, QString &error)
     jobs = n;
     return true;
 }
-
-QString PlainText(const QString &html)
-{
-    static const QRegularExpression tags(u"<[^>]*>"_s);
-    QString s = html;
-    s.remove(tags);
-    s.replace(u"&lt;"_s, u"<"_s).replace(u"&gt;"_s, u">"_s).replace(u"&quot;"_s, u"\""_s).replace(u"&#39;"_s, u"'"_s);
-    s.replace(u"&amp;"_s, u"&"_s);
-    return s;
-}

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/app/app_params.h"
-#include "core/conversion/batch_engine.h"
+#include "core/conversion/batch_options.h"
 #include "core/localization/app_strings.h"
 #include "core/remote/ssh_login.h"
 
@@ -22,6 +22,3 @@ bool ParseJobs(const QString &value, int &jobs, QString &error);
 // false with exitCode set.
 bool ParseConversionArgs(const QString &command, const QStringList &args, TAppParams &params,
                          const TAppStrings &strings, CliConversionArgs &out, int &exitCode);
-
-// Markup of the status texts removed, entities decoded, for a terminal.
-QString PlainText(const QString &html);

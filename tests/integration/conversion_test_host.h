@@ -3,6 +3,7 @@
 
 #include "core/app/app_params.h"
 #include "core/conversion/batch_engine.h"
+#include "gui/conversion/batch_presenter.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -34,6 +35,7 @@ struct BatchFixture {
     BatchFixture()
     {
         InitAppParams(Params, QCoreApplication::applicationDirPath());
+        Presenter.attach(&Engine);
         QObject::connect(&Engine, &TBatchEngine::rowStatus, &Engine,
                          [this](int row, const QString &status) { Statuses[row] = status; });
         QObject::connect(&Engine, &TBatchEngine::finished, &Engine, [this] { Done = true; });
@@ -57,6 +59,8 @@ struct BatchFixture {
     TAppStrings Strings;
     TestBatchHost Host;
     TBatchEngine Engine{Params, Strings, Host};
+    // What the windows would show of the engine's values.
+    TBatchPresenter Presenter{Params, Strings};
     QMap<int, QString> Statuses;
     bool Done = false;
 };

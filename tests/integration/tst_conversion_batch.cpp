@@ -104,14 +104,14 @@ namespace {
 // The bar and the captions as the host sees them, in order: "file", "bar 42", "title ...", "done".
 struct ProgressRecorder {
     QStringList events;
-    void connectTo(TBatchEngine &e, QObject *context)
+    void connectTo(TBatchPresenter &e, QObject *context)
     {
-        QObject::connect(&e, &TBatchEngine::inputLabel, context, [this] { events << u"file"_s; });
-        QObject::connect(&e, &TBatchEngine::progressChanged, context,
+        QObject::connect(&e, &TBatchPresenter::inputLabel, context, [this] { events << u"file"_s; });
+        QObject::connect(&e, &TBatchPresenter::progressChanged, context,
                          [this](int p) { events << u"bar "_s + QString::number(p); });
-        QObject::connect(&e, &TBatchEngine::applicationTitle, context,
+        QObject::connect(&e, &TBatchPresenter::applicationTitle, context,
                          [this](const QString &t) { events << u"title "_s + t; });
-        QObject::connect(&e, &TBatchEngine::rowDone, context, [this] { events << u"done"_s; });
+        QObject::connect(&e, &TBatchPresenter::rowDone, context, [this] { events << u"done"_s; });
     }
     // The bar's values while each file was converted.
     QList<QList<int>> barsPerFile() const
@@ -133,11 +133,11 @@ void TstConversionBatch::successReportsProgressAndActsAfterwards()
     BatchFixture f;
     QTemporaryDir out;
     ProgressRecorder progress;
-    progress.connectTo(f.Engine, this);
+    progress.connectTo(f.Presenter, this);
     bool shown = false;
     QList<bool> busy;
-    connect(&f.Engine, &TBatchEngine::showProgressWindow, this, [&] { shown = true; });
-    connect(&f.Engine, &TBatchEngine::busyChanged, this, [&](bool b) { busy << b; });
+    connect(&f.Presenter, &TBatchPresenter::showProgressWindow, this, [&] { shown = true; });
+    connect(&f.Presenter, &TBatchPresenter::busyChanged, this, [&](bool b) { busy << b; });
     TBatchOptions o = options(out.path());
     o.AfterConversion = TAfterConversion::acCloseApplication;
     // The filter holds the run to the clip's own length and the tool reports often, so that progress
@@ -195,7 +195,7 @@ void TstConversionBatch::nothingChecked()
 {
     BatchFixture f;
     bool shown = false;
-    connect(&f.Engine, &TBatchEngine::showProgressWindow, this, [&] { shown = true; });
+    connect(&f.Presenter, &TBatchPresenter::showProgressWindow, this, [&] { shown = true; });
     TBatchOptions o = options(m_dir.path());
     o.AfterConversion = TAfterConversion::acPowerOff;
     QVERIFY(f.run({{m_source, false}}, o));
@@ -212,10 +212,10 @@ void TstConversionBatch::failuresAreLogged()
     QTemporaryDir out;
     bool errorLogShown = false;
     QStringList captions;
-    connect(&f.Engine, &TBatchEngine::showErrorLog, this, [&] { errorLogShown = true; });
-    connect(&f.Engine, &TBatchEngine::errorLogCaption, this, [&](const QString &c) { captions << c; });
+    connect(&f.Presenter, &TBatchPresenter::showErrorLog, this, [&] { errorLogShown = true; });
+    connect(&f.Presenter, &TBatchPresenter::errorLogCaption, this, [&](const QString &c) { captions << c; });
     ProgressRecorder progress;
-    progress.connectTo(f.Engine, this);
+    progress.connectTo(f.Presenter, this);
     TBatchOptions o = options(out.path());
     o.AfterConversion = TAfterConversion::acCloseApplication;
     const QString vanished = m_dir.filePath(u"vanished.mp4"_s);
@@ -415,7 +415,7 @@ void TstConversionBatch::eachRowGetsItsOwnAnalysis()
         return ok;
     });
     QStringList frameTexts;
-    connect(&f.Engine, &TBatchEngine::statusLabel, this, [&](const QString &html) {
+    connect(&f.Presenter, &TBatchPresenter::statusLabel, this, [&](const QString &html) {
         const qsizetype at = html.indexOf(u" / ~"_s);
         if (at >= 0)
             frameTexts << u"%1:%2"_s.arg(f.Engine.CurrentFileInfo().FileName.right(5), html.mid(at + 4, 4));
@@ -459,7 +459,7 @@ void TstConversionBatch::abortAsksAboutThePartialFile()
     QVERIFY(f.Engine.Result().Aborted);
     QVERIFY(!f.Engine.ForceTerminate());
     QVERIFY(f.Host.After.isEmpty());
-    // The partly written file never had the final name; it keeps its temporary one.
+    // The partly written file never had the final name; it is asked about under its temporary one.
     QVERIFY(!QFileInfo::exists(out.filePath(u"long.avi"_s)));
     QCOMPARE(f.Host.Questions.size(), 1);
     const QString question = f.Host.Questions.first();
@@ -467,8 +467,11 @@ void TstConversionBatch::abortAsksAboutThePartialFile()
     const QString partial = question.mid(question.lastIndexOf(u'\n') + 1);
     QCOMPARE(QFileInfo(partial).path(), out.path());
     QVERIFY2(IsTempOutputName(partial) && partial.endsWith(u".avi"_s), qPrintable(partial));
-    QCOMPARE(QFileInfo::exists(partial), !deletePartial);
-    QCOMPARE(QDir(out.path()).entryList(QDir::Files).size(), deletePartial ? 0 : 1);
+    QVERIFY(!QFileInfo::exists(partial));
+    // One the user keeps leaves the temporary name, which the next batch into the folder would take for a
+    // killed run's leftover.
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files),
+             deletePartial ? QStringList() : QStringList{u"long.partial.avi"_s});
 }
 
 void TstConversionBatch::abortKillsAToolThatIgnoresQ()
@@ -479,7 +482,7 @@ void TstConversionBatch::abortKillsAToolThatIgnoresQ()
     TBatchOptions o = options(out.path());
     o.Settings.Advanced.AdditionalParams = {u"-nostdin -filter:v realtime"_s};
     bool showErrorLog = false;
-    connect(&f.Engine, &TBatchEngine::showErrorLog, this, [&] { showErrorLog = true; });
+    connect(&f.Presenter, &TBatchPresenter::showErrorLog, this, [&] { showErrorLog = true; });
     connect(&f.Engine, &TBatchEngine::progressChanged, this, [&](int p) {
         if (p > 0 && p < 100)
             f.Engine.abort();
@@ -626,7 +629,7 @@ void TstConversionBatch::longNames()
     TBatchOptions o = options(out.path());
     o.OutputExists = TOutputExistsPolicy(policy);
     QString written;
-    connect(&f.Engine, &TBatchEngine::rowDone, this,
+    connect(&f.Presenter, &TBatchPresenter::rowDone, this,
             [&](int, const QString &, const QString &o2, const QString &, bool) { written = o2; });
     QVERIFY(f.run({{input, true}}, o));
     QCOMPARE(f.Statuses.value(0), status);
@@ -699,7 +702,7 @@ void TstConversionBatch::batchFile()
     QTemporaryDir out;
     makeJunk(out.filePath(u"long.avi"_s));
     bool shown = false;
-    connect(&f.Engine, &TBatchEngine::showProgressWindow, this, [&] { shown = true; });
+    connect(&f.Presenter, &TBatchPresenter::showProgressWindow, this, [&] { shown = true; });
     TBatchOptions o = options(out.path());
     o.OutputExists = TOutputExistsPolicy::oeSkip;
     o.Settings.Avi.VideoCodec = vcH264;

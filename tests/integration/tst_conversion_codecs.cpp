@@ -123,7 +123,6 @@ void TstConversionCodecs::convert()
     QFETCH(QString, size);
 
     BatchFixture f;
-    f.Engine.setStepDelay(0);
     QTemporaryDir out;
     TBatchOptions o;
     o.Settings = DefaultConversionSettings(f.Strings);

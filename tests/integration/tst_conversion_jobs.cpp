@@ -274,7 +274,7 @@ void TstConversionJobs::abortStopsEveryRunningFile()
     // The encoders keep pace with the clock, so that all three are in the middle when the abort comes.
     o.Settings.Advanced.AdditionalParams = {u"-filter:v realtime"_s};
     QSet<int> going;
-    connect(&f.Engine, &TBatchEngine::jobProgress, &f.Engine, [&](int row, const QString &, int percent) {
+    connect(&f.Presenter, &TBatchPresenter::jobProgress, &f.Engine, [&](int row, const QString &, int percent) {
         if (percent > 0 && percent < 100)
             going.insert(row);
         if (going.size() == 3)

@@ -215,7 +215,6 @@ void TstMp4Output::convert()
         QSKIP(qPrintable(u"the installed ffmpeg has no %1 encoder"_s.arg(encoder)));
 
     BatchFixture f;
-    f.Engine.setStepDelay(0);
     QTemporaryDir out;
     TBatchOptions o;
     o.Settings = DefaultConversionSettings(f.Strings);

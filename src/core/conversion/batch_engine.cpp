@@ -3,20 +3,14 @@
 #include "core/conversion/command_pieces.h"
 #include "core/media/analysis_cache.h"
 #include "core/media/file_analysis.h"
-#include "core/process/console_line_splitter.h"
 #include "core/settings/enabling.h"
 #include "core/settings/param_builders.h"
-#include "core/support/input_file.h"
 #include "core/support/output_file.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QPromise>
-#include <QRegularExpression>
-#include <QThreadPool>
 
 #include <algorithm>
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -36,37 +30,38 @@ QString ChangeFileExt(const QString &name, const QString &extWithDot)
     return base + extWithDot;
 }
 
-QString ColorHex(quint32 windowsColor)
+// A partly written file that the user keeps leaves the temporary name, which a later batch would take for a
+// killed run's leftover: "clip.halvex-part-1a2b3c4d.avi" becomes "clip.partial.avi" (or the next free name).
+QString KeepPartialFile(const QString &partial)
 {
-    const int r = int(windowsColor & 0xFF);
-    const int g = int((windowsColor >> 8) & 0xFF);
-    const int b = int((windowsColor >> 16) & 0xFF);
-    return u"#%1%2%3"_s.arg(r, 2, 16, QChar(u'0')).arg(g, 2, 16, QChar(u'0')).arg(b, 2, 16, QChar(u'0')).toUpper();
-}
-
-bool ExistsNonEmpty(const QString &file)
-{
-    const QFileInfo fi(file);
-    return fi.exists() && fi.size() > 0;
-}
-
-// The speed part of the status line as plain text ("2.50x").
-QString PlainSpeed(const QString &markup)
-{
-    QString s = markup;
-    static const QRegularExpression tags(u"<[^>]*>"_s);
-    s.remove(tags);
-    return s.replace(u"&nbsp;"_s, u" "_s)
-        .replace(u"&lt;"_s, u"<"_s)
-        .replace(u"&gt;"_s, u">"_s)
-        .replace(u"&amp;"_s, u"&"_s)
-        .trimmed();
+    const QFileInfo fi(partial);
+    const QString name = fi.fileName();
+    const qsizetype marker = name.indexOf(QLatin1StringView(TempOutputMarker));
+    if (marker < 0)
+        return partial;
+    const QString kept = fi.path() + u'/' + name.left(marker) + u".partial."_s + fi.suffix();
+    const TPlaceResult placed = PlaceOutput(partial, kept, false);
+    return placed.Ok ? placed.FinalName : partial;
 }
 
 } // namespace
 
+QString PlannedOutputName(const TBatchOptions &options, const QString &input)
+{
+    QString out = input;
+    if (!options.OutDirIsInDir) {
+        // Absolute, so that the tool (which runs in another folder) and the checks here mean one file;
+        // cleaned, so that "dir/.", "dir/.." and "dir/" name the folder they mean and a folder whose name
+        // ends in a dot keeps it.
+        const QString dir = options.OutDir.isEmpty() ? QString() : QDir::cleanPath(QDir(options.OutDir).absolutePath());
+        out = (dir.endsWith(u'/') ? dir : dir + u'/') + QFileInfo(input).fileName();
+    }
+    // A name at the limit that gets a longer extension gives up the end of its stem.
+    return FitFileNameToLimit(ChangeFileExt(out, OutputFileExtension(options.Settings)));
+}
+
 TBatchEngine::TBatchEngine(TAppParams &params, const TAppStrings &strings, IBatchHost &host, QObject *parent)
-    : QObject(parent)
+    : TBatch(parent)
     , m_params(params)
     , m_strings(strings)
     , m_host(host)
@@ -83,12 +78,10 @@ TBatchEngine::TBatchEngine(TAppParams &params, const TAppStrings &strings, IBatc
 
 TBatchEngine::~TBatchEngine()
 {
-    // The workers hold copies only, but their results must not arrive at a half-destroyed engine.
-    for (TJob *j : std::as_const(m_jobs)) {
-        j->Analysis.disconnect(this);
-        j->Analysis.waitForFinished();
-    }
-    for (QFuture<TAnalysisOutcome> &f : m_droppedAnalyses)
+    // The jobs go before the context they use; the analyser may reach objects of the host, so none of the
+    // workers' calls outlives the engine.
+    qDeleteAll(findChildren<TConversionJob *>(Qt::FindDirectChildrenOnly));
+    for (QFuture<void> &f : m_ctx.Outstanding)
         f.waitForFinished();
 }
 
@@ -99,7 +92,12 @@ void TBatchEngine::setRunnerFactory(TJobRunnerFactory factory)
 
 QString TBatchEngine::StalledStatusText(const QString &errorWord, int seconds)
 {
-    return errorWord + u" - stalled (no output for %1 s)"_s.arg(seconds);
+    TJobState s;
+    s.Status = TJobStatus::Stalled;
+    s.StallSeconds = seconds;
+    TMainModuleStrings words;
+    words.Error = errorWord;
+    return JobStatusText(s, words);
 }
 
 bool TBatchEngine::start(const QList<TBatchRow> &rows, const TBatchOptions &options)
@@ -107,7 +105,7 @@ bool TBatchEngine::start(const QList<TBatchRow> &rows, const TBatchOptions &opti
     if (m_inProgress)
         return false;
     m_rows = rows;
-    m_options = options;
+    m_ctx.Options = options;
     m_inProgress = true;
     // The rest runs from the event loop, so that every signal reaches a host that has returned from start().
     QTimer::singleShot(0, this, &TBatchEngine::begin);
@@ -116,86 +114,106 @@ bool TBatchEngine::start(const QList<TBatchRow> &rows, const TBatchOptions &opti
 
 void TBatchEngine::begin()
 {
-    const TConversionSettings &s = m_options.Settings;
+    const TConversionSettings &s = m_ctx.Options.Settings;
     m_result = {};
     m_abortRequested = false;
     m_forceTerminate = false;
     m_everAborted = false;
     m_stopping = false;
-    m_audioOnly = false;
     m_anyTwoPass = false;
     m_logDirCreated = false;
     m_fileNo = 0;
     m_rowIndex = -1;
-    m_focusedRow = -1;
-    m_lastBatchPercent = -1;
-    m_checkedCount = 0;
-    m_names.clear();
     m_partials.clear();
-    m_consoleOutput.clear();
+    m_rowTexts.clear();
+    m_passPercents.clear();
+    InitVideoFileInfo(m_currentFileInfo);
     m_clock.start();
-    // A batch file lists the files one after the other; there is nothing to run at once.
-    m_slots = m_options.ScriptMode == TScriptMode::smNone
-                  ? std::clamp(m_options.Jobs, MinConversionJobs, MaxConversionJobs)
-                  : 1;
 
-    m_aviNoVideo = s.Avi.DoNotCopyVideo;
+    m_ctx.Params = &m_params;
+    m_ctx.Strings = &m_strings;
+    m_ctx.Names.clear();
+    m_ctx.CleanedFolders.clear();
+    m_ctx.Analyzer = m_analyzer;
+    m_ctx.RunnerFactory = m_runnerFactory;
+    m_ctx.KillDelayMs = m_killDelayMs;
+    m_ctx.StallTimeoutMs = m_stallTimeoutOverrideMs >= 0       ? m_stallTimeoutOverrideMs
+                           : m_ctx.Options.StallTimeoutSec > 0 ? m_ctx.Options.StallTimeoutSec * 1000
+                                                               : 0;
+    m_ctx.UserAbort = false;
+    m_ctx.CheckOutputs = m_checkOutputs;
+    m_ctx.Script = m_ctx.Options.ScriptMode != TScriptMode::smNone;
+    // A batch file lists the files one after the other; there is nothing to run at once.
+    m_ctx.Slots = m_ctx.Script ? 1 : std::clamp(m_ctx.Options.Jobs, MinConversionJobs, MaxConversionJobs);
+    m_ctx.WorkDirFor = [this](int row) { return workDirFor(row); };
 
     m_errorLog.ResetForBatch();
-    m_params.KeepFileDates = m_options.KeepDates;
-    Q_EMIT errorLogCaption(m_strings.Errors.Caption);
+    m_params.KeepFileDates = m_ctx.Options.KeepDates;
     Q_EMIT busyChanged(true);
 
     m_batLines = {u"@echo off"_s};
-    m_ffmpeg = GetFFmpegExe(m_params);
-    if (m_ffmpeg.isEmpty() || !QFileInfo(m_ffmpeg).isFile()) {
+    m_ctx.FFmpeg = GetFFmpegExe(m_params);
+    if (m_ctx.FFmpeg.isEmpty() || !QFileInfo(m_ctx.FFmpeg).isFile()) {
         m_host.ShowWarning(FFmpegNotFoundText(m_strings));
         stop();
         return;
     }
-    m_batLines = BatHeaderLines(m_ffmpeg);
-    m_shellLines = ShellHeaderLines(m_ffmpeg);
+    m_batLines = BatHeaderLines(m_ctx.FFmpeg);
+    m_shellLines = ShellHeaderLines(m_ctx.FFmpeg);
     m_params.LogDir = GetRunTempDir();
-    m_analysisParams = m_params;
-    GetMediaInfoDll(m_analysisParams);
-
-    Q_EMIT progressChanged(0);
-    Q_EMIT abortCaption(m_strings.Main.Abort);
+    m_ctx.AnalysisParams = m_params;
+    GetMediaInfoDll(m_ctx.AnalysisParams);
 
     m_shares.clear();
+    m_ctx.CheckedCount = 0;
     for (const TBatchRow &r : std::as_const(m_rows)) {
         m_shares.append(TRowShare{r.DurationMs, 0.0, false, !r.Checked});
         if (r.Checked)
-            ++m_checkedCount;
+            ++m_ctx.CheckedCount;
     }
-    m_result.CheckedCount = m_checkedCount;
-    if (m_checkedCount == 0) {
+    m_result.CheckedCount = m_ctx.CheckedCount;
+    m_ctx.AudioOnly = OutputDropsVideo(s) && !s.Audio.DoNotCopyAudio;
+    Q_EMIT started(batchState());
+    if (m_ctx.CheckedCount == 0) {
         stop();
         return;
     }
-    if (m_options.ScriptMode == TScriptMode::smNone) {
-        Q_EMIT showProgressWindow();
+    if (!m_ctx.Script) {
         m_figuresTimer.start();
         emitBatchFigures();
     }
-
-    m_audioOnly = OutputDropsVideo(s) && !s.Audio.DoNotCopyAudio;
-    Q_EMIT progressBarVisible(!m_audioOnly);
     fillSlots();
 }
 
-bool TBatchEngine::nextCheckedRow()
+int TBatchEngine::nextCheckedRow(int after) const
 {
+    int row = after;
     do {
-        ++m_rowIndex;
-    } while (m_rowIndex < m_rows.size() && !m_rows.at(m_rowIndex).Checked);
-    return m_rowIndex < m_rows.size();
+        ++row;
+    } while (row < m_rows.size() && !m_rows.at(row).Checked);
+    return row;
+}
+
+TConversionJob *TBatchEngine::makeJob(int row)
+{
+    auto *j = new TConversionJob(row, 0, m_rows.at(row).FileName, m_ctx, this);
+    connect(j, &TConversionJob::changed, this, [this, j](const TJobState &state) { onJobChanged(j, state); });
+    connect(j, &TConversionJob::entryAdded, this, &TBatchEngine::commitEntries);
+    connect(j, &TConversionJob::warning, this,
+            [this, j](const QString &text, bool stopBatch) { onJobWarning(j, text, stopBatch); });
+    connect(j, &TConversionJob::systemError, this, [this, j](const QString &text) {
+        m_host.ShowError(text);
+        onJobWarning(j, QString(), true);
+    });
+    connect(j, &TConversionJob::through, this, [this, j] { jobThrough(j); });
+    return j;
 }
 
 void TBatchEngine::fillSlots()
 {
-    while (m_inProgress && !m_stopping && !aborting() && m_jobs.size() < m_slots) {
-        if (!nextCheckedRow())
+    while (m_inProgress && !m_stopping && !aborting() && m_jobs.size() < m_ctx.Slots) {
+        m_rowIndex = nextCheckedRow(m_rowIndex);
+        if (m_rowIndex >= m_rows.size())
             break;
         startJob();
     }
@@ -204,273 +222,154 @@ void TBatchEngine::fillSlots()
             stop();
         else
             finishLoop();
+        return;
     }
 }
 
 void TBatchEngine::startJob()
 {
-    auto *j = new TJob(m_rowIndex, ++m_fileNo, m_rows.at(m_rowIndex).FileName, this);
+    TConversionJob *j = m_next && m_next->row() == m_rowIndex ? m_next : makeJob(m_rowIndex);
+    if (j == m_next)
+        m_next = nullptr;
+    // File numbers count in the order the files start, as the status line shows them.
+    j->setFileNo(++m_fileNo);
     m_jobs.append(j);
     m_logQueue.append(j);
-    connect(&j->Analysis, &QFutureWatcher<TAnalysisOutcome>::finished, this, [this, j] { analysisDone(j); });
-    connect(&j->Watchdog, &QTimer::timeout, this, [this, j] { onStalled(j); });
-    if (m_focusedRow < 0 || m_slots == 1)
-        m_focusedRow = j->Row;
-    // The analysis needs nothing the wait before the row decides, so it runs during that wait; a row
-    // that will be skipped is not analysed at all.
-    const QString planned = PlannedOutputName(m_options, j->Input);
-    // A FIFO or a device would hold the analysis up for ever; such a row is refused when its turn comes.
-    if (!(m_options.OutputExists == TOutputExistsPolicy::oeSkip && QFileInfo::exists(planned)) &&
-        InputKindProblem(j->Input).isEmpty())
-        startAnalysis(j);
-    j->Step.disconnect();
-    connect(&j->Step, &QTimer::timeout, this, [this, j] { processRow(j); });
-    j->Step.start(m_stepDelayMs);
+    j->start();
 }
 
-QString PlannedOutputName(const TBatchOptions &options, const QString &input)
+void TBatchEngine::prefetchNext()
 {
-    QString out = input;
-    if (!options.OutDirIsInDir) {
-        // Absolute, so that the tool (which runs in another folder) and the checks here mean one file;
-        // cleaned, so that "dir/.", "dir/.." and "dir/" name the folder they mean and a folder whose name
-        // ends in a dot keeps it.
-        const QString dir = options.OutDir.isEmpty() ? QString() : QDir::cleanPath(QDir(options.OutDir).absolutePath());
-        out = (dir.endsWith(u'/') ? dir : dir + u'/') + QFileInfo(input).fileName();
-    }
-    // A name at the limit that gets a longer extension gives up the end of its stem.
-    return FitFileNameToLimit(ChangeFileExt(out, OutputFileExtension(options.Settings)));
-}
-
-void TBatchEngine::startAnalysis(TJob *j)
-{
-    // The analyser may reach objects of the host: none of its calls outlives the engine.
-    m_droppedAnalyses.removeIf([](const QFuture<TAnalysisOutcome> &f) { return f.isFinished(); });
-    j->AnalysisStarted = true;
-    j->AnalysisReady = false;
-    auto promise = std::make_shared<QPromise<TAnalysisOutcome>>();
-    j->Analysis.setFuture(promise->future());
-    promise->start();
-    QThreadPool::globalInstance()->start(
-        [promise, analyzer = m_analyzer, file = j->Input, params = m_analysisParams, ffmpeg = m_ffmpeg]() mutable {
-            TAnalysisOutcome outcome;
-            analyzer(file, outcome.Info, params);
-            outcome.Encoders = FFmpegEncoders(ffmpeg);
-            outcome.HasLibFdkAac = outcome.Encoders.contains(u"libfdk_aac"_s);
-            promise->addResult(outcome);
-            promise->finish();
-        });
-}
-
-bool TBatchEngine::isShown(const TJob *j) const
-{
-    return m_slots == 1 || j->Row == m_focusedRow;
-}
-
-void TBatchEngine::processRow(TJob *j)
-{
-    const bool script = m_options.ScriptMode != TScriptMode::smNone;
-    j->LastExitCode = 0;
-    j->DatesRead = false;
-    j->TwoPass = false;
-    if (isShown(j))
-        Q_EMIT inputLabel(j->Input);
-
-    const QString out = PlannedOutputName(m_options, j->Input);
-    const QString problem = InputKindProblem(j->Input);
-    if (!problem.isEmpty()) {
-        refuseRow(j, out, ShownFileName(j->Input) + u": "_s + problem);
+    // While every slot converts, the next file is analysed, so that it starts at once when a slot frees.
+    if (m_ctx.Script || m_stopping || aborting() || m_next)
         return;
-    }
-    if (!m_options.OutDirIsInDir) {
-        const QString dir = QFileInfo(out).path();
-        if (!m_options.OutDir.isEmpty() && !QFileInfo(dir).isDir())
-            QDir().mkpath(dir);
-        if (m_options.OutDir.isEmpty() || !QFileInfo(dir).isDir()) {
-            m_host.ShowWarning(FormatLangStr(m_strings.Main.CantCreateDirectory, m_options.OutDir));
-            dropJob(j);
-            stop();
-            return;
-        }
-    }
-
-    if (!script)
-        Q_EMIT rowStatus(j->Row, m_strings.Main.Converting);
-    j->StatusText = m_strings.Main.Done;
-
-    // Another running file will write this name: what happens here depends on how that one ends, as it
-    // would one after the other.
-    if (m_names.isHeld(out)) {
-        j->WaitingForName = out;
+    const int row = nextCheckedRow(m_rowIndex);
+    if (row >= m_rows.size())
         return;
-    }
-    decideOutput(j, out);
+    m_next = makeJob(row);
+    m_next->prefetch();
 }
 
-void TBatchEngine::decideOutput(TJob *j, QString out)
+void TBatchEngine::onJobChanged(TConversionJob *j, const TJobState &state)
 {
-    const bool script = m_options.ScriptMode != TScriptMode::smNone;
-    j->WaitingForName.clear();
-    // Without a file there at the start, "Overwrite it" still means that the finished file replaces one
-    // that appears meanwhile; the other policies never replace anything.
-    j->ReplaceOutput = m_options.OutputExists == TOutputExistsPolicy::oeOverwrite;
-    if (QFileInfo::exists(out) || m_names.isWritten(out)) {
-        if (m_options.OutputExists == TOutputExistsPolicy::oeSkip) {
-            j->StatusText = m_strings.Main.Skipped;
-            if (!script)
-                Q_EMIT rowStatus(j->Row, j->StatusText);
-            if (isShown(j)) {
-                Q_EMIT statusLabel(j->StatusText.toHtmlEscaped());
-                emitOutputLabel(out, true);
-            }
-            j->Output = out;
-            ++m_result.Skipped;
-            m_shares[j->Row].Skipped = true;
-            Q_EMIT rowDone(j->Row, j->Input, out, j->StatusText, true);
-            jobThrough(j);
-            return;
+    if (m_ctx.Slots == 1 || (!m_jobs.isEmpty() && m_jobs.first() == j))
+        m_currentFileInfo = j->fileInfo();
+    const TRowShare before = m_shares.value(state.Row);
+    TRowShare &share = m_shares[state.Row];
+    if (j->fileInfo().Duration > 0 && share.DurationMs <= 0)
+        share.DurationMs = qint64(j->fileInfo().Duration);
+    share.Done = state.Figures.Percent / 100.0;
+    const int lastPercent = m_passPercents.value(state.Row, 0);
+    m_passPercents.insert(state.Row, state.Figures.PassPercent);
+    Q_EMIT jobChanged(state);
+    // Once a file converts, the next one is analysed, so that it starts at once when a slot frees.
+    if (state.Status == TJobStatus::Converting && m_jobs.size() >= m_ctx.Slots)
+        prefetchNext();
+    if (!m_ctx.Script) {
+        const QString text = JobStatusText(state, m_strings.Main);
+        if (!text.isEmpty() && text != m_rowTexts.value(state.Row)) {
+            m_rowTexts.insert(state.Row, text);
+            Q_EMIT rowStatus(state.Row, text);
         }
-        // The same file under another spelling (a link, a folder named twice) is the input as well: the
-        // tool must never overwrite what it reads. Nor does a file replace what an earlier file of this
-        // batch has just written.
-        const QString canonicalIn = QFileInfo(j->Input).canonicalFilePath();
-        if (m_options.OutputExists == TOutputExistsPolicy::oeRename || out == j->Input || m_names.isWritten(out) ||
-            (!canonicalIn.isEmpty() && QFileInfo(out).canonicalFilePath() == canonicalIn)) {
-            out = m_names.uniqueName(out);
-            j->StatusText = m_strings.Main.OK_Renamed;
-            j->ReplaceOutput = false;
-        } else {
-            j->StatusText = m_strings.Main.OK_Overwritten;
-        }
+        if (state.Status == TJobStatus::Converting && state.Figures.PassPercent > 0 &&
+            state.Figures.PassPercent != lastPercent)
+            Q_EMIT progressChanged(state.Figures.PassPercent);
     }
-    j->Output = out;
-    // The tool writes beside the final name, which takes the file only once it is complete: a final name
-    // never holds a partial file, and another batch writing the same name cannot lose this one.
-    j->WriteName = out;
-    if (!script) {
-        QString error;
-        j->WriteName = CreateTempOutput(out, &error);
-        if (j->WriteName.isEmpty()) {
-            refuseRow(j, out, u"Cannot create a file in \""_s + QFileInfo(out).path() + u"\": "_s + error);
-            return;
-        }
-    }
-    m_names.hold(out);
-    j->OutputHeld = true;
-
-    if (isShown(j)) {
-        showPercent(j, 0);
-        emitOutputLabel(out, false);
-        Q_EMIT memoText(QString());
-        Q_EMIT statusLabel(m_strings.Main.PleaseWait.toHtmlEscaped());
-    }
-
-    InitVideoFileInfo(j->FileInfo);
-    if (isShown(j))
-        InitVideoFileInfo(m_currentFileInfo);
-    j->Prepared = true;
-    if (!j->AnalysisStarted)
-        startAnalysis(j);
-    else
-        continueWhenAnalysed(j);
+    if (share.Done != before.Done)
+        emitBatchFigures();
 }
 
-void TBatchEngine::analysisDone(TJob *j)
+void TBatchEngine::onJobWarning(TConversionJob *j, const QString &text, bool stopBatch)
 {
+    if (!text.isEmpty())
+        m_host.ShowWarning(text);
+    if (!stopBatch)
+        return;
+    if (j->isThrough() && m_jobs.contains(j)) {
+        // Dropped: the row keeps the status it has.
+        m_jobs.removeOne(j);
+        m_logQueue.removeOne(j);
+        j->deleteLater();
+    }
+    stop();
+}
+
+void TBatchEngine::commitEntries()
+{
+    // Entries go into the log in list order, each whole: a file's entry waits while an earlier file runs.
+    while (!m_logQueue.isEmpty()) {
+        TConversionJob *j = m_logQueue.first();
+        const QList<TConversionJob::TEntry> entries = j->takeEntries();
+        for (const TConversionJob::TEntry &e : entries) {
+            const int no = m_errorLog.NextErrorNo();
+            m_errorLog.AddErrorLogEntry(e.Details, j->state().Input, e.Output, e.Params, no);
+            Q_EMIT errorEntryAdded(no);
+        }
+        if (!j->isThrough() || m_jobs.contains(j))
+            return;
+        m_logQueue.removeFirst();
+        j->deleteLater();
+    }
+}
+
+void TBatchEngine::jobThrough(TConversionJob *j)
+{
+    if (!m_jobs.contains(j))
+        return;
+    m_jobs.removeOne(j);
+    const TJobState &st = j->state();
+    switch (st.Status) {
+    case TJobStatus::Done:
+    case TJobStatus::Renamed:
+    case TJobStatus::Overwritten:
+        ++m_result.Converted;
+        break;
+    case TJobStatus::Skipped:
+        ++m_result.Skipped;
+        m_shares[st.Row].Skipped = true;
+        break;
+    case TJobStatus::Stalled:
+        ++m_result.Stalled;
+        break;
+    case TJobStatus::Unusable:
+        ++m_result.Unusable;
+        break;
+    default:
+        break;
+    }
+    m_shares[st.Row].Finished = true;
+    if (j->ranTwoPasses())
+        m_anyTwoPass = true;
+    if (!j->partialFile().isEmpty())
+        m_partials << j->partialFile();
+    if (m_ctx.Script && st.Status != TJobStatus::Skipped) {
+        m_batLines += j->batLines();
+        m_shellLines << QString() << u"# file "_s + QString::number(st.FileNo);
+        m_shellLines += ShellFileLines(j->shellPassArgs());
+    }
+    commitEntries();
+    emitBatchFigures();
+
+    // A file that waited for a name that this one held decides now, as it would have after this one.
+    if (!st.Output.isEmpty()) {
+        for (TConversionJob *w : QList<TConversionJob *>(m_jobs))
+            w->retryName(w->waitingForName());
+    }
     if (!m_inProgress)
         return;
-    j->AnalysisReady = true;
-    continueWhenAnalysed(j);
-}
-
-void TBatchEngine::continueWhenAnalysed(TJob *j)
-{
-    if (!j->Prepared || !j->AnalysisReady)
-        return;
-    const QFuture<TAnalysisOutcome> f = j->Analysis.future();
-    if (f.resultCount() > 0) {
-        j->FileInfo = f.result().Info;
-        j->HasLibFdkAac = f.result().HasLibFdkAac;
-        j->Encoders = f.result().Encoders;
-        if (j->FileInfo.Duration > 0 && m_shares[j->Row].DurationMs <= 0)
-            m_shares[j->Row].DurationMs = qint64(j->FileInfo.Duration);
-    }
-    if (isShown(j))
-        m_currentFileInfo = j->FileInfo;
-    j->Prepared = false;
-    j->Step.disconnect();
-    connect(&j->Step, &QTimer::timeout, this, [this, j] { buildAndRun(j); });
-    j->Step.start(m_stepDelayMs);
-}
-
-int TBatchEngine::threadsPerJob() const
-{
-    return std::max(1, GetCpuCount() / m_slots);
-}
-
-void TBatchEngine::buildAndRun(TJob *j)
-{
-    const TConversionSettings &s = m_options.Settings;
-    const TEnabling en = ComputeEnabling(s);
-    // Running files share the processors: the encoder's automatic thread count is taken from its share.
-    const int cpus = m_slots > 1 ? std::max(2, GetCpuCount() / m_slots) : GetCpuCount();
-    TBuildContext ctx{
-        s,    en,         j->FileInfo, m_strings, m_options.ResolutionPresets, m_options.AudioTrackNo, j->HasLibFdkAac,
-        cpus, j->Encoders};
-
-    const TPiecesOutcome built = BuildCommandPieces(ctx, true);
-    for (const QString &message : built.Messages)
-        m_host.ShowWarning(message);
-    if (built.Rejected) {
-        dropJob(j);
-        stop();
-        return;
-    }
-    TCommandPieces p = built.Pieces;
-    if (m_slots > 1 && !QString(p.VParams + u' ' + p.AdvParams + u' ' + p.AddParams).contains(u"-threads "_s)) {
-        // Encoders that pick their own thread count would each take every processor. The user's
-        // parameters come after this and still win.
-        p.AddParams = QString(u"-threads "_s + QString::number(threadsPerJob()) + u' ' + p.AddParams).trimmed();
-    }
-    j->Pieces = p;
-    j->Notes = built.Notes;
-    m_batLines += BatPieceLines(p);
-    m_batLines += BatFileHeaderLines(p, j->FileNo);
-    m_shellLines << QString() << u"# file "_s + QString::number(j->FileNo);
-
-    j->Preset = UsesSpeedPreset(s);
-    // What the user cannot touch does not take effect: the enabling rules decide with the box.
-    j->TwoPass = RunsTwoPasses(s, en);
-
-    if (m_options.ScriptMode != TScriptMode::smNone) {
-        const QList<int> passes = j->TwoPass ? QList<int>{1, 2} : QList<int>{0};
-        QList<QStringList> passArgs;
-        for (int pass : passes) {
-            m_batLines << BatCommandLine(j->Input, j->Output, j->Preset, pass);
-            passArgs << BuildConversionCommand(p, j->Input, j->Output, j->Preset, pass).Args;
+    if (aborting() || m_stopping) {
+        if (m_jobs.isEmpty()) {
+            if (aborting())
+                finishLoop();
+            else
+                stop();
         }
-        m_shellLines += ShellFileLines(passArgs);
-        finishRow(j);
         return;
     }
-    j->Runner = m_runnerFactory(j);
-    connect(j->Runner, &TJobRunner::consoleText, this,
-            [this, j](const QString &text, bool newEntry) { onConsoleText(j, text, newEntry); });
-    connect(j->Runner, &TJobRunner::finished, this, [this, j](quint32 code) { onRunFinished(j, code); });
-    connect(j->Runner, &TJobRunner::failedToStart, this,
-            [this, j](const QString &message) { onRunFailedToStart(j, message); });
-    connect(j->Runner, &TJobRunner::forceTerminating, this, [j] { j->Killed = true; });
-    j->PassNo = 1;
-    if (j->TwoPass) {
-        m_anyTwoPass = true;
-        ensureLogDir(j);
-        runPass(j, TRunKind::rkPass1);
-    } else {
-        runPass(j, TRunKind::rkOnePass);
-    }
+    fillSlots();
 }
 
-bool TBatchEngine::ensureLogDir(TJob *j)
+QString TBatchEngine::workDirFor(int row)
 {
     if (!(m_logDirCreated && QFileInfo(m_params.LogDir).isDir())) {
         // The name is unique to the millisecond only: another batch that started in the same one has it.
@@ -485,452 +384,77 @@ bool TBatchEngine::ensureLogDir(TJob *j)
         }
         if (!m_logDirCreated) {
             m_params.LogDir.clear();
-            return false;
+            return QString();
         }
     }
     // One after the other, every file uses the batch's folder; at once, each has a folder of its own, since
     // the encoders name their logs alike.
-    j->WorkDir = m_params.LogDir;
-    if (m_slots > 1) {
-        const QString own = m_params.LogDir + u"/file-"_s + QString::number(j->Row + 1);
-        if (QDir().mkdir(own))
-            j->WorkDir = own;
+    if (m_ctx.Slots > 1) {
+        const QString own = m_params.LogDir + u"/file-"_s + QString::number(row + 1);
+        if (QDir().mkdir(own) || QFileInfo(own).isDir())
+            return own;
     }
-    return true;
+    return m_params.LogDir;
 }
 
-void TBatchEngine::runPass(TJob *j, TRunKind kind)
+TBatchState TBatchEngine::batchState() const
 {
-    j->RunKind = kind;
-    const int passNo = kind == TRunKind::rkOnePass ? 0 : (kind == TRunKind::rkPass1 ? 1 : 2);
-    j->ConsoleOutput.clear();
-    j->ConsoleOutput += j->Notes; // what the builders left out belongs to this file's log
-    j->LastPercent = 0;
-    if (kind != TRunKind::rkPass2 && m_params.KeepFileDates)
-        j->DatesRead = GetFileDates(j->Input, j->Dates);
-    j->RunParams = BuildConversionCommand(j->Pieces, j->Input, j->Output, j->Preset, passNo).Params;
-    if (aborting() || j->Cancelled) {
-        finishRow(j);
-        return;
-    }
-    const TCommandRun run = BuildConversionCommand(j->Pieces, j->Input, j->WriteName, j->Preset, passNo);
-    if (const int stall = stallTimeoutMs(); stall > 0)
-        j->Watchdog.start(stall);
-    j->Runner->start(m_ffmpeg, run.Args, kind == TRunKind::rkOnePass ? QString() : j->WorkDir);
-}
-
-int TBatchEngine::stallTimeoutMs() const
-{
-    if (m_stallTimeoutOverrideMs >= 0)
-        return m_stallTimeoutOverrideMs;
-    return m_options.StallTimeoutSec > 0 ? m_options.StallTimeoutSec * 1000 : 0;
-}
-
-TStatusContext TBatchEngine::statusContext(const TJob *j) const
-{
-    TStatusContext c;
-    c.FileNo = j->FileNo;
-    c.CheckedCount = m_checkedCount;
-    c.AudioOnly = m_audioOnly;
-    c.TwoPass = j->TwoPass;
-    c.PassNo = j->PassNo;
-    c.FrameCount = j->FileInfo.VideoStreams[0].Frames;
-    return c;
-}
-
-TStatusWords TBatchEngine::statusWords() const
-{
-    TStatusWords w;
-    w.ConvertingFile = m_strings.Progress.ConvertingFile;
-    w.Pass = m_strings.Progress.Conversion_Pass;
-    w.Speed = m_strings.Progress.Conversion_Speed;
-    w.FramesPerSecond = m_strings.Progress.Conversion_FramesPerSecond;
-    w.Frame = m_strings.Progress.Conversion_Frame;
-    return w;
-}
-
-void TBatchEngine::onConsoleText(TJob *j, const QString &text, bool newEntry)
-{
-    if (j->Watchdog.isActive())
-        j->Watchdog.start();
-    ConsoleLineSplitter::apply(j->ConsoleOutput, {text, newEntry});
-    const TProgressUpdate u = ConsoleProgressUpdate(j->ConsoleOutput, statusContext(j), m_options.HideEncoderOutput,
-                                                    statusWords(), m_strings.Main.PleaseWait);
-    const bool shown = isShown(j);
-    if (shown)
-        m_consoleOutput = j->ConsoleOutput;
-    if (u.Suppressed)
-        return;
-    const bool percentChanged = u.Percent > 0 && !m_audioOnly && u.Percent != j->LastPercent;
-    if (percentChanged)
-        j->LastPercent = u.Percent;
-    if (m_slots == 1) {
-        if (percentChanged)
-            showPercent(j, u.Percent);
-    } else {
-        const QString speed = PlainSpeed(ScanProgress(j->ConsoleOutput).SpeedPart);
-        if (percentChanged || speed != j->SpeedText) {
-            j->SpeedText = speed;
-            Q_EMIT jobProgress(j->Row, j->Input, j->LastPercent, speed);
-        }
-        if (percentChanged) {
-            Q_EMIT rowStatus(j->Row, m_strings.Main.Converting + u' ' + QString::number(j->LastPercent) + u" %"_s);
-            if (shown)
-                Q_EMIT progressChanged(j->LastPercent);
-        }
-    }
-    if (percentChanged) {
-        m_shares[j->Row].Done = j->DoneFraction();
-        emitBatchFigures();
-    }
-    if (shown) {
-        Q_EMIT statusLabel(u.StatusLine);
-        Q_EMIT memoText(u.MemoText);
-    }
-}
-
-void TBatchEngine::onStalled(TJob *j)
-{
-    if (!j->Runner || !j->Runner->isRunning())
-        return;
-    j->Stalled = true;
-    j->Runner->requestStop(m_killDelayMs);
-}
-
-void TBatchEngine::onRunFinished(TJob *j, quint32 exitCode)
-{
-    j->Watchdog.stop();
-    j->LastExitCode = exitCode;
-    const QString code = QString::number(exitCode);
-    if (j->Stalled) {
-        j->StatusText = StalledStatusText(m_strings.Main.Error, stallTimeoutMs() / 1000);
-        j->LastExitCode = exitCode != 0 ? exitCode : 1;
-        ++m_result.Stalled;
-        recordFailure(j, exitCode);
-        finishRow(j);
-        return;
-    }
-    // A tool that stopped on the abort request (on "q", or on the Ctrl+C that reached it as well) has not
-    // failed: its file is aborted, and that is its one entry. Only a tool that had to be killed is an error.
-    if (exitCode != 0 && (aborting() || j->Cancelled) && !j->Killed) {
-        finishRow(j);
-        return;
-    }
-    switch (j->RunKind) {
-    case TRunKind::rkOnePass:
-        if (exitCode != 0) {
-            j->StatusText = m_strings.Main.Error + u" ("_s + code + u')';
-            recordFailure(j, exitCode);
-        }
-        finishRow(j);
-        return;
-    case TRunKind::rkPass1:
-        if (exitCode != 0) {
-            j->StatusText = m_strings.Main.Error + u" = "_s + code;
-            recordFailure(j, exitCode);
-            finishRow(j);
-        } else if (!aborting() && !j->Cancelled) {
-            j->PassNo = 2;
-            runPass(j, TRunKind::rkPass2);
-        } else {
-            finishRow(j);
-        }
-        return;
-    case TRunKind::rkPass2:
-        if (exitCode != 0) {
-            j->StatusText = m_strings.Main.Error + u" = "_s + code;
-            recordFailure(j, exitCode);
-        }
-        finishRow(j);
-        return;
-    }
-}
-
-void TBatchEngine::onRunFailedToStart(TJob *j, const QString &message)
-{
-    m_host.ShowError(message);
-    dropJob(j);
-    stop();
-}
-
-void TBatchEngine::dropJob(TJob *j)
-{
-    // The row keeps the status it has; the batch stops with it.
-    j->Watchdog.stop();
-    j->Step.stop();
-    if (j->Analysis.isRunning())
-        m_droppedAnalyses << j->Analysis.future();
-    j->Analysis.disconnect(this);
-    if (j->OutputHeld)
-        m_names.release(j->Output, false);
-    DeleteFileForced(j->WriteName != j->Output ? j->WriteName : QString());
-    m_jobs.removeOne(j);
-    m_logQueue.removeOne(j);
-    j->deleteLater();
-}
-
-void TBatchEngine::recordFailure(TJob *j, quint32 exitCode)
-{
-    FilterEncoderOutput(j->ConsoleOutput);
-    const QString memo = j->ConsoleOutput.join(u'\n');
-    if (isShown(j)) {
-        m_consoleOutput = j->ConsoleOutput;
-        Q_EMIT memoText(memo);
-    }
-    QString details = u"ExitCode: "_s + QString::number(exitCode);
-    if (j->Stalled)
-        details += u'\n' + StalledStatusText(m_strings.Main.Error, stallTimeoutMs() / 1000);
-    if (!memo.isEmpty())
-        details += u'\n' + memo;
-    addErrorEntry(j, details);
-    DeleteFileForced(j->WriteName);
-}
-
-void TBatchEngine::addErrorEntry(TJob *j, const QString &details)
-{
-    j->PendingEntries.append({details, j->Output, j->RunParams});
-    commitEntries();
-}
-
-void TBatchEngine::refuseRow(TJob *j, const QString &output, const QString &reason)
-{
-    if (m_options.ScriptMode != TScriptMode::smNone) {
-        // A batch file is written whole or not at all: it never leaves out a file it was given.
-        m_host.ShowWarning(reason);
-        dropJob(j);
-        stop();
-        return;
-    }
-    j->Output = output;
-    j->WriteName.clear();
-    j->RunParams.clear();
-    j->StatusText = m_strings.Main.Error;
-    addErrorEntry(j, reason);
-    if (isShown(j))
-        Q_EMIT statusLabel(statusHtml(j->StatusText, false));
-    Q_EMIT rowStatus(j->Row, j->StatusText);
-    Q_EMIT rowDone(j->Row, j->Input, j->Output, j->StatusText, false);
-    m_shares[j->Row].Finished = true;
-    jobThrough(j);
-}
-
-void TBatchEngine::commitEntries()
-{
-    // Entries go into the log in list order, each whole: a file's entry waits while an earlier file runs.
-    while (!m_logQueue.isEmpty()) {
-        TJob *j = m_logQueue.first();
-        for (const TJob::TEntry &e : std::as_const(j->PendingEntries)) {
-            const int no = m_errorLog.NextErrorNo();
-            m_errorLog.AddErrorLogEntry(e.Details, j->Input, e.Output, e.Params, no);
-            Q_EMIT errorEntryAdded(no);
-        }
-        j->PendingEntries.clear();
-        if (m_jobs.contains(j))
-            return;
-        m_logQueue.removeFirst();
-        j->deleteLater();
-    }
-}
-
-void TBatchEngine::finishRow(TJob *j)
-{
-    j->Watchdog.stop();
-    const bool script = m_options.ScriptMode != TScriptMode::smNone;
-    const bool aborted = aborting() || j->Cancelled;
-    const bool shown = isShown(j);
-    if (aborted)
-        j->StatusText = m_strings.Main.Aborted;
-    const bool ok = !aborted && j->LastExitCode == 0 && !j->Stalled;
-
-    QString written = j->WriteName;
-    const QString held = j->Output;
-    if (!script && j->WriteName != j->Output) {
-        if (ok && ExistsNonEmpty(j->WriteName)) {
-            const TPlaceResult placed = PlaceOutput(j->WriteName, j->Output, j->ReplaceOutput);
-            if (placed.Ok) {
-                written = placed.FinalName;
-                if (placed.Renamed) {
-                    // Another batch finished a file of that name meanwhile: both files are kept.
-                    j->Output = placed.FinalName;
-                    j->StatusText = m_strings.Main.OK_Renamed;
-                    if (shown)
-                        emitOutputLabel(j->Output, false);
-                }
-            } else {
-                j->StatusText = m_strings.Main.Error;
-                j->LastExitCode = 1;
-                addErrorEntry(j, u"Cannot move the finished file to \""_s + j->Output + u"\": "_s + placed.Error);
-                DeleteFileForced(j->WriteName);
-            }
-        } else if (!aborted) {
-            DeleteFileForced(j->WriteName);
-        }
-    }
-    const bool finalOk = ok && j->LastExitCode == 0;
-    // A file that failed keeps the bar where the tool left it.
-    if (shown && finalOk)
-        showPercent(j, 100);
-    if (shown)
-        Q_EMIT statusLabel(statusHtml(j->StatusText, finalOk));
-    if (!script)
-        Q_EMIT rowStatus(j->Row, j->StatusText);
-
-    if (!ExistsNonEmpty(written))
-        DeleteFileForced(written);
-    if (m_params.KeepFileDates && j->DatesRead && !script && QFileInfo::exists(written))
-        SetFileDates(written, j->Dates);
-    if (finalOk)
-        ++m_result.Converted;
-    if (aborted && !script && !written.isEmpty() && QFileInfo::exists(written)) {
-        // A file stopped because another failed is ours to remove; one the user aborted is theirs to decide.
-        if (j->Cancelled && !m_abortRequested && !m_forceTerminate)
-            DeleteFileForced(written);
-        else
-            m_partials << written;
-    }
-    Q_EMIT rowDone(j->Row, j->Input, j->Output, j->StatusText, finalOk);
-    if (j->OutputHeld) {
-        m_names.release(held, finalOk && held == written);
-        if (finalOk && written != held)
-            m_names.release(written, true);
-    }
-    m_shares[j->Row].Finished = true;
-    jobThrough(j);
-}
-
-void TBatchEngine::jobThrough(TJob *j)
-{
-    j->Watchdog.stop();
-    j->Step.stop();
-    if (j->Analysis.isRunning())
-        m_droppedAnalyses << j->Analysis.future();
-    j->Analysis.disconnect(this);
-    m_jobs.removeOne(j);
-    if (isShown(j) && j->Runner)
-        m_consoleOutput = j->ConsoleOutput;
-    if (m_slots > 1)
-        Q_EMIT jobEnded(j->Row);
-    if (j->Row == m_focusedRow && m_slots > 1) {
-        m_focusedRow = m_jobs.isEmpty() ? -1 : m_jobs.first()->Row;
-        if (!m_jobs.isEmpty())
-            showJob(m_jobs.first());
-    }
-    commitEntries();
-    emitBatchFigures();
-
-    // A file that waited for a name that this one held decides now, as it would have after this one.
-    if (!j->Output.isEmpty()) {
-        for (TJob *w : QList<TJob *>(m_jobs)) {
-            if (w->WaitingForName == j->Output && !m_names.isHeld(w->WaitingForName))
-                decideOutput(w, w->WaitingForName);
-        }
-    }
-    if (!m_inProgress)
-        return;
-    if (aborting()) {
-        if (m_jobs.isEmpty())
-            finishLoop();
-        return;
-    }
-    if (m_stopping) {
-        if (m_jobs.isEmpty())
-            stop();
-        return;
-    }
-    fillSlots();
-}
-
-void TBatchEngine::setFocusedRow(int row)
-{
-    if (m_slots == 1 || row == m_focusedRow)
-        return;
-    for (TJob *j : std::as_const(m_jobs)) {
-        if (j->Row == row) {
-            m_focusedRow = row;
-            showJob(j);
-            return;
-        }
-    }
-}
-
-void TBatchEngine::showJob(TJob *j)
-{
-    Q_EMIT focusedRowChanged(j->Row);
-    Q_EMIT inputLabel(j->Input);
-    if (!j->Output.isEmpty())
-        emitOutputLabel(j->Output, false);
-    m_consoleOutput = j->ConsoleOutput;
-    m_currentFileInfo = j->FileInfo;
-    Q_EMIT progressChanged(j->LastPercent);
-    QStringList lines = j->ConsoleOutput;
-    const TProgressUpdate u = ConsoleProgressUpdate(lines, statusContext(j), m_options.HideEncoderOutput, statusWords(),
-                                                    m_strings.Main.PleaseWait);
-    Q_EMIT statusLabel(j->Runner && !u.Suppressed ? u.StatusLine : m_strings.Main.PleaseWait.toHtmlEscaped());
-    Q_EMIT memoText(u.Suppressed ? lines.join(u'\n') : u.MemoText);
-}
-
-void TBatchEngine::showPercent(const TJob *j, int percent)
-{
-    Q_EMIT progressChanged(percent);
-    // One file at a time: the captions follow its bar, so that they never show the figure of another file.
-    // Several at once: they show the batch's figures instead.
-    if (m_slots == 1 && m_inProgress && !m_audioOnly && m_options.ScriptMode == TScriptMode::smNone) {
-        Q_EMIT progressCaption(m_strings.Progress.lblProgress + u' ' + QString::number(percent) + u'%');
-        Q_EMIT applicationTitle(ProgressTitleText(j->FileNo, m_checkedCount, percent));
-    }
+    TBatchState b;
+    b.CheckedCount = m_ctx.CheckedCount;
+    b.FileNo = m_fileNo;
+    b.Slots = m_ctx.Slots;
+    b.Script = m_ctx.Script;
+    b.AudioOnly = m_ctx.AudioOnly;
+    b.ElapsedMs = m_clock.isValid() ? m_clock.elapsed() : 0;
+    const TBatchFigures f = ComputeBatchFigures(m_shares, b.ElapsedMs);
+    b.Percent = f.Percent;
+    b.LeftMs = f.LeftMs;
+    b.Converted = m_result.Converted;
+    b.Skipped = m_result.Skipped;
+    b.Failed = m_errorLog.ErrorCount();
+    return b;
 }
 
 void TBatchEngine::emitBatchFigures()
 {
-    if (!m_inProgress || m_options.ScriptMode != TScriptMode::smNone)
+    if (!m_inProgress || m_ctx.Script)
         return;
-    const qint64 elapsed = m_clock.elapsed();
-    const TBatchFigures f = ComputeBatchFigures(m_shares, elapsed);
-    Q_EMIT batchProgress(f.Percent, elapsed, f.LeftMs);
-    if (m_slots > 1 && f.Percent != m_lastBatchPercent && !m_audioOnly) {
-        m_lastBatchPercent = f.Percent;
-        Q_EMIT progressCaption(BatchProgressCaption(m_strings.Progress.lblProgress, f.Percent, f.LeftMs));
-        Q_EMIT applicationTitle(ProgressTitleText(m_fileNo, m_checkedCount, f.Percent));
-    }
+    Q_EMIT batchChanged(batchState());
 }
 
 void TBatchEngine::finishLoop()
 {
     m_batLines += BatFooterLines();
     m_shellLines += ShellFooterLines();
-    if (m_options.ScriptMode != TScriptMode::smNone) {
-        const bool shell = m_options.ScriptMode == TScriptMode::smShell;
-        const QString reason =
-            WriteFileWhole(m_options.ScriptFile, shell ? ShellScriptBytes(m_shellLines) : BatFileBytes(m_batLines));
+    if (m_ctx.Script) {
+        const bool shell = m_ctx.Options.ScriptMode == TScriptMode::smShell;
+        const QString file = m_ctx.Options.ScriptFile;
+        const QString reason = WriteFileWhole(file, shell ? ShellScriptBytes(m_shellLines) : BatFileBytes(m_batLines));
         if (!reason.isEmpty()) {
-            m_host.ShowError(u"Cannot write \""_s + m_options.ScriptFile + u"\": "_s + reason);
+            m_host.ShowError(u"Cannot write \""_s + file + u"\": "_s + reason);
             stop();
             return;
         }
         if (shell)
-            QFile::setPermissions(m_options.ScriptFile,
-                                  QFile::permissions(m_options.ScriptFile) | QFile::ExeOwner | QFile::ExeUser);
+            QFile::setPermissions(file, QFile::permissions(file) | QFile::ExeOwner | QFile::ExeUser);
     }
-    Q_EMIT abortCaption(m_strings.Main.Close);
     cleanUp(true);
 }
 
 void TBatchEngine::stop()
 {
     m_result.Stopped = true;
+    delete m_next;
+    m_next = nullptr;
     if (!m_jobs.isEmpty()) {
         // Stopping waits for the running files: each is asked to end and is through when its tool is.
         m_stopping = true;
-        for (TJob *j : QList<TJob *>(m_jobs)) {
-            j->Cancelled = true;
-            if (j->Runner && j->Runner->isRunning())
-                j->Runner->requestStop(m_killDelayMs);
-            else
-                finishRow(j);
-        }
+        for (TConversionJob *j : QList<TConversionJob *>(m_jobs))
+            j->cancel(false);
         return;
     }
-    cleanUp(false);
+    if (m_inProgress)
+        cleanUp(false);
 }
 
 void TBatchEngine::cleanUp(bool runFinish)
@@ -938,19 +462,19 @@ void TBatchEngine::cleanUp(bool runFinish)
     m_abortTimer.stop();
     m_figuresTimer.stop();
     emitBatchFigures();
-    FilterEncoderOutput(m_consoleOutput);
-    Q_EMIT memoText(m_consoleOutput.join(u'\n'));
+    delete m_next;
+    m_next = nullptr;
+    const TBatchState last = batchState();
     m_batLines.clear();
     m_shellLines.clear();
     m_inProgress = false;
-    for (TJob *j : std::as_const(m_logQueue))
+    for (TConversionJob *j : std::as_const(m_logQueue))
         j->deleteLater();
     m_logQueue.clear();
+    m_jobs.clear();
     Q_EMIT busyChanged(false);
     if (m_anyTwoPass)
         clearLogs();
-    Q_EMIT applicationTitle(AppCaption());
-    Q_EMIT progressCaption(m_strings.Progress.Caption);
 
     if (m_abortRequested || m_forceTerminate) {
         // Under "Overwrite it" the partly written file is the temporary one; the old output is intact.
@@ -959,11 +483,15 @@ void TBatchEngine::cleanUp(bool runFinish)
             if (QFileInfo::exists(f) && !partials.contains(f))
                 partials << f;
         }
-        if (m_options.ScriptMode == TScriptMode::smNone && !partials.isEmpty() &&
-            m_host.AskDeletePartialFile(FormatLangStr(m_strings.Main.DeleteUnfinished, partials.join(u'\n')))) {
-            for (const QString &f : std::as_const(partials)) {
-                if (!DeleteFileForced(f))
-                    m_host.ShowError(FormatLangStr(m_strings.Main.CannotDeleteFile, f));
+        if (!m_ctx.Script && !partials.isEmpty()) {
+            if (m_host.AskDeletePartialFile(FormatLangStr(m_strings.Main.DeleteUnfinished, partials.join(u'\n')))) {
+                for (const QString &f : std::as_const(partials)) {
+                    if (!DeleteFileForced(f))
+                        m_host.ShowError(FormatLangStr(m_strings.Main.CannotDeleteFile, f));
+                }
+            } else {
+                for (const QString &f : std::as_const(partials))
+                    KeepPartialFile(f);
             }
         }
     }
@@ -971,28 +499,26 @@ void TBatchEngine::cleanUp(bool runFinish)
 
     m_result.Errors = m_errorLog.ErrorCount();
     m_result.Aborted = m_everAborted;
-    if (runFinish) {
-        if (m_errorLog.ErrorCount() > 0) {
-            if (!m_forceTerminate)
-                Q_EMIT showErrorLog();
-            Q_EMIT errorLogCaption(ErrorLogCaption(m_strings.Errors.Caption, m_errorLog.ErrorCount()));
-        }
-        // Writing a batch file is not a conversion: it never closes the program or the computer.
-        if (m_checkedCount > 0 && !m_everAborted && m_errorLog.ErrorCount() == 0 &&
-            m_options.ScriptMode == TScriptMode::smNone && m_options.AfterConversion != TAfterConversion::acDoNothing)
-            m_host.AfterConversion(m_options.AfterConversion);
-    }
-    Q_EMIT finished(m_result);
+    m_result.ForceTerminated = m_forceTerminate;
+    m_result.Finished = runFinish;
+    // Writing a batch file is not a conversion: it never closes the program or the computer.
+    if (runFinish && m_ctx.CheckedCount > 0 && !m_everAborted && m_errorLog.ErrorCount() == 0 && !m_ctx.Script &&
+        m_ctx.Options.AfterConversion != TAfterConversion::acDoNothing)
+        m_host.AfterConversion(m_ctx.Options.AfterConversion);
+    Q_EMIT finished(m_result, last);
 }
 
 void TBatchEngine::abort()
 {
     if (m_abortRequested || !m_inProgress)
         return;
-    for (TJob *j : std::as_const(m_jobs)) {
-        if (j->Runner && j->Runner->isRunning())
-            j->Runner->requestStop(m_killDelayMs);
+    m_ctx.UserAbort = true;
+    for (TConversionJob *j : std::as_const(m_jobs)) {
+        if (j->isRunning())
+            j->cancel(true);
     }
+    delete m_next;
+    m_next = nullptr;
     m_abortTimer.start(m_killDelayMs);
     m_abortRequested = true;
     m_everAborted = true;
@@ -1019,24 +545,4 @@ void TBatchEngine::clearLogs()
         if (QFileInfo(d).isDir())
             QDir().rmdir(d);
     }
-}
-
-QString TBatchEngine::statusHtml(const QString &text, bool ok) const
-{
-    return u"<b><font color=\""_s + ColorHex(ok ? m_params.ColorOK : m_params.ColorError) + u"\">"_s +
-           text.toHtmlEscaped() + u"</font></b>"_s;
-}
-
-void TBatchEngine::emitOutputLabel(const QString &fileName, bool skipped)
-{
-    const QFileInfo fi(fileName);
-    QString dir = fi.path();
-    if (!dir.endsWith(u'/'))
-        dir += u'/';
-    const QString name = fi.fileName().toHtmlEscaped();
-    if (skipped)
-        Q_EMIT outputLabel(u"<font bgcolor=\"#C0C0C0\">"_s + dir.toHtmlEscaped() + u"</font><b>"_s + name + u"</b>"_s);
-    else
-        Q_EMIT outputLabel(u"<b><font bgcolor=\"#696969\" color=\"#FFFFFF\"> "_s + dir.toHtmlEscaped() +
-                           u" </font> "_s + name + u"</b>"_s);
 }

@@ -1,18 +1,27 @@
-// One checked row of a running batch: its input, the output it will write, its analysis, its runs of the
-// tool with their argument vectors, and the timers that belong to it (the waits and the stall watchdog).
-// The batch engine schedules these; a job knows nothing of the other jobs.
+// One checked row of a running batch, as an object that knows its state and runs its own steps:
+// analyse -> decide the output -> build -> passes (runner) -> check the output -> place -> dates.
+// It reports values (its TJobState) and asks the batch only for what the batch owns: the names other
+// files hold, the two-pass folder, the error log's order, and stopping the whole batch.
 #pragma once
 
+#include "core/conversion/batch_options.h"
 #include "core/conversion/command_pieces.h"
+#include "core/conversion/job_runner.h"
+#include "core/conversion/job_state.h"
+#include "core/conversion/output_names.h"
 #include "core/media/video_file_info.h"
 #include "core/support/file_ops.h"
+#include "core/support/output_file.h"
 
+#include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <QTimer>
 
-class TJobRunner;
+#include <functional>
+#include <memory>
 
 // What the worker thread brings back for one input.
 struct TAnalysisOutcome {
@@ -21,67 +30,155 @@ struct TAnalysisOutcome {
     QStringList Encoders;
 };
 
+// What the output check found; Ok, or the reason in plain words.
+struct TOutputCheck {
+    bool Ok = true;
+    QString Reason;
+};
+
 enum class TRunKind { rkOnePass, rkPass1, rkPass2 };
+
+// What every job of one batch shares; the batch owns it for the batch's length.
+struct TJobContext {
+    using TAnalyzer = std::function<bool(const QString &file, TVideoFileInfo &vfi, TAppParams &params)>;
+
+    TAppParams *Params = nullptr;
+    const TAppStrings *Strings = nullptr;
+    TBatchOptions Options;
+    TOutputNames Names;
+    QString FFmpeg;
+    TAppParams AnalysisParams; // the workers' copy, its tool paths resolved once
+    TAnalyzer Analyzer;
+    TJobRunnerFactory RunnerFactory;
+    int Slots = 1;
+    int CheckedCount = 0;
+    bool AudioOnly = false;
+    bool Script = false;
+    int KillDelayMs = 2500;
+    int StallTimeoutMs = 0;
+    bool UserAbort = false;                     // the user's abort (asked or forced)
+    bool CheckOutputs = true;                   // an output counts only once it is opened and measured
+    std::function<QString(int row)> WorkDirFor; // the two-pass folder for a row; empty: the program's
+    QSet<QString> CleanedFolders;               // output folders already rid of killed runs' leftovers
+    QList<QFuture<void>> Outstanding;           // workers of jobs that went before them; waited for at the batch's end
+};
+
+// Whether an output holds what the settings make of the input: it opens, it has a video stream when video
+// is produced (audio when only audio is), and its playing time is within max(1 s, 5 %) of the input's.
+// `output` is the output's analysis (false when it could not be analysed at all).
+TOutputCheck CheckConvertedOutput(const TVideoFileInfo &input, bool analysed, const TVideoFileInfo &output,
+                                  const TConversionSettings &s);
 
 class TConversionJob final : public QObject
 {
     Q_OBJECT
 public:
-    TConversionJob(int row, int fileNo, const QString &input, QObject *parent = nullptr);
+    TConversionJob(int row, int fileNo, const QString &input, TJobContext &ctx, QObject *parent = nullptr);
+    ~TConversionJob() override;
 
-    const int Row;    // index in the batch's rows
-    const int FileNo; // N of "file N / M", 1-based; skipped rows count
-    const QString Input;
+    int row() const { return m_state.Row; }
+    void setFileNo(int fileNo) { m_state.FileNo = fileNo; }
+    const TJobState &state() const { return m_state; }
+    const TVideoFileInfo &fileInfo() const { return m_fileInfo; }
+    bool isThrough() const { return m_through; }
+    bool isRunning() const;
 
-    // The output: the name the user sees, and where the tool writes until the file is complete.
-    QString Output;
-    QString WriteName;
-    QString StatusText;
-    bool OutputHeld = false;    // Output is held in the batch's names
-    bool ReplaceOutput = false; // the finished file may replace one under Output
-    QString WaitingForName;     // the planned name that another running file holds; the job waits for it
+    // Analyses the input ahead of its turn, while other files convert; a row that will be skipped or whose
+    // input cannot be read is not analysed.
+    void prefetch();
+    // Its turn: decide the output, then convert.
+    void start();
+    // The name this job waits for is free now (another file is through with it).
+    void retryName(const QString &name);
+    const QString &waitingForName() const { return m_waitingForName; }
+    // The batch stops (the user's abort, or another row's failure): the running tool is asked to end.
+    void cancel(bool byUser);
 
-    // The analysis before the runs.
-    QFutureWatcher<TAnalysisOutcome> Analysis;
-    bool AnalysisStarted = false;
-    bool AnalysisReady = false;
-    bool Prepared = false; // the output is decided and the labels are shown
-    TVideoFileInfo FileInfo;
-    bool HasLibFdkAac = false;
-    QStringList Encoders; // what the installed ffmpeg offers
+    // For a batch file: the lines this row adds, ready once it is through.
+    const QStringList &batLines() const { return m_batLines; }
+    const QList<QStringList> &shellPassArgs() const { return m_shellPassArgs; }
+    // A partly written file that the user decides about (after an abort).
+    const QString &partialFile() const { return m_partialFile; }
+    bool ranTwoPasses() const { return m_twoPass && m_runner; }
 
-    // The builders' notes on this file (what was left out), for its log.
-    QStringList Notes;
-
-    // The runs.
-    TCommandPieces Pieces;
-    bool Preset = false;
-    bool TwoPass = false;
-    int PassNo = 1;
-    TRunKind RunKind = TRunKind::rkOnePass;
-    QString RunParams; // the parameter string of the current run, as shown and logged
-    QString WorkDir;   // where the runs of two passes leave their logs
-    quint32 LastExitCode = 0;
-    QStringList ConsoleOutput;
-    int LastPercent = 0;
-    QString SpeedText; // plain, for the list of running files
-    bool DatesRead = false;
-    TFileDates Dates;
-    TJobRunner *Runner = nullptr;
-
-    // Stopping: by the user's abort, because the batch stops, or because the tool went silent.
-    bool Cancelled = false; // the batch stops for another reason; the file counts as aborted
-    bool Stalled = false;
-    bool Killed = false; // the runner had to kill the tool after a stop request
-    QTimer Watchdog;     // restarted by every piece of console text while the tool runs
-    QTimer Step;         // the waits before the analysis result is used and before the runs
-
-    // The failure's entries, kept until every earlier row is through so that the log reads in list order.
     struct TEntry {
         QString Details, Output, Params;
     };
-    QList<TEntry> PendingEntries;
+    // The failure's entries, kept by the batch until every earlier row is through.
+    QList<TEntry> takeEntries();
 
-    // The share of the file done, 0..1, both passes together.
-    double DoneFraction() const;
+Q_SIGNALS:
+    void changed(const TJobState &state);
+    void entryAdded();
+    // A builder's message or a folder that cannot be made: shown, and with `stopBatch` the batch ends.
+    void warning(const QString &text, bool stopBatch);
+    // The tool could not be started at all: shown as an error, and the batch ends.
+    void systemError(const QString &text);
+    void through();
+
+private:
+    void startAnalysis();
+    void analysisDone();
+    void continueWhenAnalysed();
+    void decideOutput(QString out);
+    void buildAndRun();
+    void runPass(TRunKind kind);
+    void onConsoleText(const QString &text, bool newEntry);
+    void onRunFinished(quint32 exitCode);
+    void onStalled();
+    void recordFailure(quint32 exitCode);
+    void refuse(const QString &output, const QString &reason);
+    void checkOutput();
+    void outputChecked();
+    void rejectOutput(const QString &reason);
+    void finish(TJobStatus status);
+    void place();
+    void drop();
+    void addEntry(const QString &details);
+    void setStatus(TJobStatus status);
+    void publish();
+    bool aborting() const { return m_ctx.UserAbort || m_cancelled; }
+    double doneFraction() const;
+
+    TJobContext &m_ctx;
+    TJobState m_state;
+    TVideoFileInfo m_fileInfo;
+    bool m_hasLibFdkAac = false;
+    QStringList m_encoders;
+
+    QFutureWatcher<TAnalysisOutcome> m_analysis;
+    bool m_analysisStarted = false;
+    bool m_analysisReady = false;
+    bool m_prepared = false; // the output is decided
+    QFutureWatcher<std::pair<bool, TVideoFileInfo>> m_check;
+
+    QString m_heldName;  // the output name held in the batch's names
+    QString m_writeName; // where the tool writes until the file is checked and placed
+    std::unique_ptr<TOutputLock> m_lock;
+    bool m_outputHeld = false;
+    bool m_replaceOutput = false;
+    QString m_waitingForName;
+    TJobStatus m_okStatus = TJobStatus::Done;
+
+    TCommandPieces m_pieces;
+    QStringList m_notes;
+    bool m_preset = false;
+    bool m_twoPass = false;
+    TRunKind m_runKind = TRunKind::rkOnePass;
+    QString m_runParams;
+    QString m_workDir;
+    QStringList m_console;
+    TJobRunner *m_runner = nullptr;
+    QTimer m_watchdog;
+    QElapsedTimer m_passClock;
+    bool m_datesRead = false;
+    TFileDates m_dates;
+    bool m_cancelled = false;
+    bool m_stalled = false;
+    bool m_killed = false;
+    bool m_through = false;
+    QString m_partialFile;
+    QStringList m_batLines;
+    QList<QStringList> m_shellPassArgs;
+    QList<TEntry> m_entries;
 };

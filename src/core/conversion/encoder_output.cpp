@@ -4,6 +4,7 @@
 #include "core/support/procs.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -99,7 +100,20 @@ QString SizeText(const QString &afterSize)
     return cut < 0 ? QString() : t.left(cut);
 }
 
-const QString kSep = u"    ::    "_s;
+// "01:02:03.45" (a leading "-" or anything else gives -1).
+qint64 ClockTextToMs(const QString &text)
+{
+    const QStringList parts = text.split(u':');
+    if (parts.size() != 3 || text.startsWith(u'-'))
+        return -1;
+    bool okH = false, okM = false, okS = false;
+    const qint64 h = parts.at(0).toLongLong(&okH);
+    const qint64 m = parts.at(1).toLongLong(&okM);
+    const double sec = parts.at(2).toDouble(&okS);
+    if (!okH || !okM || !okS || h < 0 || m < 0 || sec < 0 || h > 1000000 || m > 1000000 || !(sec < 1e9))
+        return -1;
+    return (h * 3600 + m * 60) * 1000 + qint64(sec * 1000.0 + 0.5);
+}
 
 } // namespace
 
@@ -136,18 +150,26 @@ TProgressScan ScanProgress(const QStringList &ConsoleOutput)
             const QString size = SizeText(line.mid(sizePos + 5));
             if (!size.isEmpty()) {
                 const std::optional<qint64> kb = TryStrToInt64(size);
-                // A figure too large to count in bytes is shown as the tool wrote it.
+                // A figure too large to count in bytes is kept as the tool wrote it.
                 const bool inBytes = kb && *kb <= std::numeric_limits<qint64>::max() / 1024 &&
                                      *kb >= std::numeric_limits<qint64>::min() / 1024;
-                s.SizePart =
-                    inBytes ? u"<b>"_s + FileSizeToStr(*kb * 1024, u" bytes"_s) + u"</b>"_s : size.toHtmlEscaped();
+                s.SizeText = size;
+                s.SizeBytes = inBytes ? *kb * 1024 : -1;
             }
         }
         const qsizetype speedPos = line.indexOf("speed="_L1);
         if (speedPos >= 0) {
-            // The line may be any line of the tool's, one that quotes a file name too: its text is never markup.
-            s.SpeedPart = u" <b><font bgcolor=\"#496954\" color=\"#E0EBE0\">  "_s +
-                          line.mid(speedPos + 6).trimmed().toHtmlEscaped() + u"  </font></b> "_s;
+            // The line may be any line of the tool's, one that quotes a file name too.
+            s.SpeedText = line.mid(speedPos + 6).trimmed();
+            bool ok = false;
+            const double speed = QStringView(s.SpeedText).chopped(s.SpeedText.endsWith(u'x') ? 1 : 0).toDouble(&ok);
+            s.Speed = ok && std::isfinite(speed) && speed >= 0 ? speed : -1;
+        }
+        const qsizetype timePos = line.indexOf("time="_L1);
+        if (timePos >= 0) {
+            const qint64 ms = ClockTextToMs(line.mid(timePos + 5).section(u' ', 0, 0, QString::SectionSkipEmpty));
+            if (ms >= 0)
+                s.TimeMs = ms;
         }
         if (!line.startsWith("frame="_L1, Qt::CaseInsensitive))
             continue;
@@ -159,8 +181,12 @@ TProgressScan ScanProgress(const QStringList &ConsoleOutput)
             s.Frame = *frame;
         const QString afterFps = rest.mid(fpsPos + 4).trimmed();
         const qsizetype blank = afterFps.indexOf(u' ');
-        if (blank >= 0)
+        if (blank >= 0) {
             s.FpsText = afterFps.left(blank);
+            bool ok = false;
+            const double fps = s.FpsText.toDouble(&ok);
+            s.Fps = ok && std::isfinite(fps) && fps >= 0 ? fps : -1;
+        }
     }
     return s;
 }
@@ -171,53 +197,4 @@ int ProgressPercent(qint64 frame, quint32 frameCount)
         return 0;
     const qint64 p = RoundHalfEven(double(frame) * 100.0 / double(frameCount));
     return int(std::clamp<qint64>(p, 0, 100));
-}
-
-QString StatusLineText(const TStatusContext &ctx, const TProgressScan &scan, const TStatusWords &words)
-{
-    const QString n = QString::number(ctx.FileNo);
-    const QString m = QString::number(ctx.CheckedCount);
-    if (ctx.AudioOnly)
-        return words.ConvertingFile + u' ' + n + u" / "_s + m;
-    QString s = words.ConvertingFile + u" <b>"_s + n + u"</b> / <b>"_s + m + u"</b>"_s;
-    if (ctx.TwoPass) {
-        const bool first = ctx.PassNo == 1;
-        s += u"  <font bgcolor=\""_s + (first ? u"#D63D16"_s : u"#2462C8"_s) + u"\" color=\""_s +
-             (first ? u"#FAD3C9"_s : u"#D5EBFD"_s) + u"\"><b>  "_s + words.Pass + u' ' + QString::number(ctx.PassNo) +
-             u"  </b></font> "_s;
-    }
-    s += kSep + words.Speed + u' ' + scan.SpeedPart;
-    s += (ctx.TwoPass ? u" ("_s : u" ( "_s) + scan.FpsText.toHtmlEscaped() + u' ' + words.FramesPerSecond +
-         (ctx.TwoPass ? u")"_s : u" )"_s);
-    s += kSep + words.Frame + u' ' + QString::number(scan.Frame) + u" / ~"_s + QString::number(ctx.FrameCount);
-    s += kSep + scan.SizePart;
-    return s;
-}
-
-QString ProgressTitleText(int fileNo, int checkedCount, int percent)
-{
-    return u"(%1/%2) %3 % - Halvex"_s.arg(fileNo).arg(checkedCount).arg(percent);
-}
-
-TProgressUpdate ConsoleProgressUpdate(QStringList &ConsoleOutput, const TStatusContext &ctx, bool hideEncoderOutput,
-                                      const TStatusWords &words, const QString &pleaseWait)
-{
-    TProgressUpdate u;
-    if (!hideEncoderOutput)
-        FilterEncoderOutput(ConsoleOutput);
-    const TProgressScan scan = ScanProgress(ConsoleOutput);
-    if (scan.Suppressed) {
-        u.Suppressed = true;
-        return u;
-    }
-    if (!ctx.AudioOnly)
-        u.Percent = ProgressPercent(scan.Frame, ctx.FrameCount);
-    u.StatusLine = StatusLineText(ctx, scan, words);
-    const QString all = ConsoleOutput.join(u'\n');
-    if (!hideEncoderOutput || u.Percent == 100 ||
-        (all.contains("global headers:"_L1) && all.contains("muxing overhead:"_L1)))
-        u.MemoText = all;
-    else
-        u.MemoText = pleaseWait;
-    return u;
 }

@@ -2,6 +2,7 @@
 
 #include "core/conversion/batch_figures.h"
 #include "core/conversion/command_pieces.h"
+#include "core/conversion/conversion_job.h"
 #include "core/conversion/encoder_output.h"
 #include "core/media/file_analysis.h"
 #include "core/settings/enabling.h"
@@ -15,11 +16,12 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
 TRemoteBatch::TRemoteBatch(TAppParams &params, const TAppStrings &strings, QObject *parent)
-    : QObject(parent)
+    : TBatch(parent)
     , m_params(params)
     , m_strings(strings)
 {
@@ -33,9 +35,11 @@ TRemoteBatch::TRemoteBatch(TAppParams &params, const TAppStrings &strings, QObje
     connect(&m_runner, &TRemoteRunner::jobProgress, this, [this](int job, int percent) {
         const TPlanned &p = m_planned.at(job);
         m_shares[p.Row].Done = percent / 100.0;
+        TJobState &st = m_states[p.Row];
+        st.Figures.PassPercent = percent;
+        st.Figures.Percent = percent;
         Q_EMIT rowProgress(p.Row, percent);
-        Q_EMIT rowStatus(p.Row, u"%1 %2 %"_s.arg(m_strings.Main.Converting).arg(percent));
-        Q_EMIT jobProgress(p.Row, p.Input, percent, QString());
+        publish(st);
         emitFigures();
     });
     connect(&m_runner, &TRemoteRunner::jobFinished, this, &TRemoteBatch::onJobFinished);
@@ -56,19 +60,28 @@ bool TRemoteBatch::start(const QList<TBatchRow> &rows, const TBatchOptions &opti
 {
     if (m_running)
         return false;
+    m_logins = logins;
+    return start(rows, options);
+}
+
+bool TRemoteBatch::start(const QList<TBatchRow> &rows, const TBatchOptions &options)
+{
+    if (m_running)
+        return false;
     m_running = true;
     m_aborted = false;
     m_runStarted = false;
     m_rows = rows;
     m_options = options;
-    m_logins = logins;
     m_planned.clear();
+    m_states.clear();
+    m_rowTexts.clear();
+    m_pendingChecks = 0;
+    m_runFinished = false;
     m_jobs.clear();
     m_checkedRows.clear();
     m_rowsThrough.clear();
-    m_notes.clear();
     m_shares.clear();
-    m_lastPercent = -1;
     m_result = {};
     // The rest runs from the event loop, so that every signal reaches a host that has returned from start().
     QTimer::singleShot(0, this, &TRemoteBatch::begin);
@@ -81,7 +94,6 @@ void TRemoteBatch::begin()
         return;
     m_errorLog->ResetForBatch();
     m_params.KeepFileDates = m_options.KeepDates;
-    Q_EMIT errorLogCaption(m_strings.Errors.Caption);
     Q_EMIT busyChanged(true);
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
         const TBatchRow &r = m_rows.at(i);
@@ -96,6 +108,10 @@ void TRemoteBatch::begin()
         return;
     }
     m_ffmpeg = GetFFmpegExe(m_params);
+    {
+        TAppParams copy = m_params;
+        m_mediaInfoDll = GetMediaInfoDll(copy);
+    }
     if (m_ffmpeg.isEmpty() || !QFileInfo(m_ffmpeg).isFile()) {
         stopWith(FFmpegNotFoundText(m_strings));
         return;
@@ -104,11 +120,10 @@ void TRemoteBatch::begin()
         stopWith(QString());
         return;
     }
-    Q_EMIT abortCaption(m_strings.Main.Abort);
+    Q_EMIT started(batchState());
     if (m_options.ScriptMode == TScriptMode::smNone) {
-        Q_EMIT progressChanged(0);
         Q_EMIT showProgressWindow();
-        setStatus(m_strings.Main.PleaseWait);
+        Q_EMIT phaseChanged(TBatchPhase::Preparing, int(m_checkedRows.size()), int(m_logins.size()));
         m_clock.start();
         m_figuresTimer.start();
         emitFigures();
@@ -179,8 +194,13 @@ void TRemoteBatch::analysed()
             ++m_result.Skipped;
             m_shares[row].Skipped = true;
             m_rowsThrough.insert(row);
-            Q_EMIT rowStatus(row, m_strings.Main.Skipped);
-            Q_EMIT rowDone(row, input, out, m_strings.Main.Skipped, true);
+            TJobState &st = m_states[row];
+            st.Row = row;
+            st.FileNo = int(k) + 1;
+            st.Input = input;
+            st.Output = out;
+            st.Status = TJobStatus::Skipped;
+            publish(st);
             continue;
         }
         // Overwriting applies to files from before the batch; the input itself and another job's output
@@ -209,8 +229,16 @@ void TRemoteBatch::analysed()
             if (pass < 2)
                 p.Params = BuildConversionCommand(built.Pieces, input, out, preset, pass).Params;
         }
+        p.Info = vfi;
         m_planned << p;
         m_jobs << job;
+        TJobState &st = m_states[row];
+        st.Row = row;
+        st.FileNo = int(k) + 1;
+        st.Input = input;
+        st.Output = out;
+        st.Passes = int(passes.size());
+        st.Figures.FrameCount = vfi.VideoStreams[0].Frames;
     }
     if (script) {
         writeScript();
@@ -220,7 +248,7 @@ void TRemoteBatch::analysed()
         end();
         return;
     }
-    setStatus(u"Checking the machines..."_s);
+    Q_EMIT phaseChanged(TBatchPhase::CheckingMachines, int(m_jobs.size()), int(m_logins.size()));
     m_check.start(m_logins, RequiredEncoders(m_jobs.first().Commands), m_ffmpeg);
 }
 
@@ -241,7 +269,9 @@ void TRemoteBatch::writeScript()
     QFile::setPermissions(m_options.ScriptFile, QFile::permissions(m_options.ScriptFile) | QFile::ExeOwner);
     for (const TPlanned &p : std::as_const(m_planned)) {
         m_rowsThrough.insert(p.Row);
-        Q_EMIT rowDone(p.Row, p.Input, p.Output, m_strings.Main.Done, true);
+        TJobState &st = m_states[p.Row];
+        st.Status = TJobStatus::Done;
+        publish(st);
     }
     end();
 }
@@ -276,59 +306,103 @@ void TRemoteBatch::checked(const QList<TMachineStatus> &statuses)
     if (!m_runner.start(m_jobs, setup))
         return; // failed() has ended the batch
     m_runStarted = true;
-    for (const TPlanned &p : std::as_const(m_planned))
-        Q_EMIT rowStatus(p.Row, m_strings.Main.Converting);
-    setStatus(u"Converting %1 files on %2 machines"_s.arg(m_planned.size()).arg(usable.size()));
+    for (const TPlanned &p : std::as_const(m_planned)) {
+        TJobState &st = m_states[p.Row];
+        st.Status = TJobStatus::Converting;
+        st.Pass = 1;
+        st.Started = true;
+        publish(st);
+    }
+    Q_EMIT phaseChanged(TBatchPhase::Converting, int(m_planned.size()), int(usable.size()));
 }
 
 void TRemoteBatch::onJobFinished(int job, const TRemoteJobResult &r)
 {
+    const TPlanned p = m_planned.at(job);
+    TJobState &st = m_states[p.Row];
+    st.Figures.Machine = r.Host == ":"_L1 ? u"this machine"_s : r.Host;
+    if (!r.Ok) {
+        finishJob(job, r, m_aborted && r.ExitValue != 0 ? TJobStatus::Aborted : TJobStatus::Failed, QString());
+        return;
+    }
+    // The output is opened and measured before it counts, as on this machine; in a worker, while the other
+    // machines go on.
+    st.Status = TJobStatus::Checking;
+    publish(st);
+    ++m_pendingChecks;
+    auto *watcher = new QFutureWatcher<TOutputCheck>(this);
+    connect(watcher, &QFutureWatcher<TOutputCheck>::finished, this, [this, watcher, job, r] {
+        watcher->deleteLater();
+        --m_pendingChecks;
+        const TOutputCheck check = watcher->future().resultCount() > 0 ? watcher->future().result() : TOutputCheck{};
+        finishJob(job, r, check.Ok ? TJobStatus::Done : TJobStatus::Unusable, check.Reason);
+        if (m_pendingChecks == 0 && m_runFinished)
+            end();
+    });
+    watcher->setFuture(QtConcurrent::run([file = r.OutputFile, info = p.Info, settings = m_options.Settings,
+                                          ffmpeg = m_ffmpeg, library = m_mediaInfoDll] {
+        TVideoFileInfo out;
+        InitVideoFileInfo(out);
+        const bool analysed = AnalyzeFile(file, TFileAnalysis::faFull, ffmpeg, library, out);
+        return CheckConvertedOutput(info, analysed, out, settings);
+    }));
+}
+
+void TRemoteBatch::finishJob(int job, const TRemoteJobResult &r, TJobStatus status, const QString &reason)
+{
     const TPlanned &p = m_planned.at(job);
     m_rowsThrough.insert(p.Row);
     m_shares[p.Row].Finished = true;
-    QString status = m_aborted && r.ExitValue != 0 ? m_strings.Main.Aborted : m_strings.Main.Error;
+    TJobState &st = m_states[p.Row];
     QString written = p.Output;
-    bool ok = false;
-    if (r.Ok) {
+    QString failure = reason;
+    if (status == TJobStatus::Done) {
         const TPlaceResult placed = PlaceOutput(r.OutputFile, p.Output, p.Overwrite);
-        ok = placed.Ok;
-        if (ok) {
+        if (placed.Ok) {
             written = placed.FinalName;
-            status = placed.Renamed ? m_strings.Main.OK_Renamed
-                     : p.Overwrite  ? m_strings.Main.OK_Overwritten
-                                    : m_strings.Main.Done;
+            status = placed.Renamed ? TJobStatus::Renamed : p.Overwrite ? TJobStatus::Overwritten : TJobStatus::Done;
             if (p.DatesRead)
                 SetFileDates(written, p.Dates);
         } else {
-            status = m_strings.Main.Error;
+            status = TJobStatus::Failed;
+            failure = u"Cannot move the finished file to \""_s + p.Output + u"\": "_s + placed.Error;
         }
     }
-    DeleteFileForced(r.OutputFile); // a partial or unplaced output never stays
-    if (ok) {
+    DeleteFileForced(r.OutputFile); // a partial, unusable or unplaced output never stays
+    if (IsOkStatus(status)) {
         ++m_result.Converted;
-    } else if (status != m_strings.Main.Aborted) {
-        ++m_result.Errors;
+        st.Figures.Percent = st.Figures.PassPercent = 100;
+    } else if (status != TJobStatus::Aborted) {
+        if (status == TJobStatus::Unusable)
+            ++m_result.Unusable;
         QStringList output = r.Output;
         FilterEncoderOutput(output);
         QString details = u"ExitCode: "_s + QString::number(r.ExitValue);
+        if (!failure.isEmpty())
+            details += (status == TJobStatus::Unusable ? u"\nUnusable output: "_s : u"\n"_s) + failure;
         if (!r.Host.isEmpty())
-            details += u"\nMachine: "_s + (r.Host == ":"_L1 ? u"this machine"_s : r.Host);
+            details += u"\nMachine: "_s + st.Figures.Machine;
         if (!output.isEmpty())
             details += u'\n' + output.join(u'\n');
         const int no = m_errorLog->NextErrorNo();
         m_errorLog->AddErrorLogEntry(details, p.Input, p.Output, p.Params, no);
         Q_EMIT errorEntryAdded(no);
+        // The row's words stay "Error": the exit code is in the log.
+        st.Reason = failure.isEmpty() ? u"exit code %1"_s.arg(r.ExitValue) : failure;
+        st.ExitCode = 0;
     }
-    Q_EMIT rowStatus(p.Row, status);
-    Q_EMIT rowDone(p.Row, p.Input, written, status, ok);
-    Q_EMIT jobEnded(p.Row);
+    st.Output = written;
+    st.Status = status;
+    publish(st);
     emitFigures();
 }
 
 void TRemoteBatch::onRunFinished(bool aborted)
 {
     m_result.Aborted = aborted || m_aborted;
-    end();
+    m_runFinished = true;
+    if (m_pendingChecks == 0)
+        end();
 }
 
 void TRemoteBatch::abort()
@@ -356,31 +430,45 @@ void TRemoteBatch::stopWith(const QString &text)
 
 void TRemoteBatch::addNote(const QString &text, bool announce)
 {
-    m_notes << text;
-    Q_EMIT memoText(m_notes.join(u'\n'));
-    if (announce)
-        Q_EMIT note(text);
+    Q_EMIT note(text, announce);
 }
 
-void TRemoteBatch::setStatus(const QString &text)
+void TRemoteBatch::publish(TJobState &job)
 {
-    Q_EMIT statusLabel(text.toHtmlEscaped());
+    job.AudioOnly = false;
+    const QString before = m_rowTexts.value(job.Row);
+    Q_EMIT jobChanged(job);
+    const QString text = JobStatusText(job, m_strings.Main);
+    if (m_options.ScriptMode == TScriptMode::smNone && !text.isEmpty() && text != before) {
+        m_rowTexts.insert(job.Row, text);
+        Q_EMIT rowStatus(job.Row, text);
+    }
+}
+
+TBatchState TRemoteBatch::batchState() const
+{
+    TBatchState b;
+    b.Remote = true;
+    b.Script = m_options.ScriptMode != TScriptMode::smNone;
+    const int checked = int(m_checkedRows.size());
+    b.CheckedCount = checked;
+    b.Slots = qMax(1, checked);
+    b.FileNo = qMin(int(m_rowsThrough.size()) + 1, checked);
+    b.ElapsedMs = m_clock.isValid() ? m_clock.elapsed() : 0;
+    const TBatchFigures f = ComputeBatchFigures(m_shares, b.ElapsedMs);
+    b.Percent = f.Percent;
+    b.LeftMs = f.LeftMs;
+    b.Converted = m_result.Converted;
+    b.Skipped = m_result.Skipped;
+    b.Failed = m_errorLog->ErrorCount();
+    return b;
 }
 
 void TRemoteBatch::emitFigures()
 {
     if (!m_running || m_options.ScriptMode != TScriptMode::smNone || !m_clock.isValid())
         return;
-    const qint64 elapsed = m_clock.elapsed();
-    const TBatchFigures f = ComputeBatchFigures(m_shares, elapsed);
-    Q_EMIT batchProgress(f.Percent, elapsed, f.LeftMs);
-    if (f.Percent == m_lastPercent)
-        return;
-    m_lastPercent = f.Percent;
-    Q_EMIT progressChanged(f.Percent);
-    Q_EMIT progressCaption(BatchProgressCaption(m_strings.Progress.lblProgress, f.Percent, f.LeftMs));
-    const int checked = int(m_checkedRows.size());
-    Q_EMIT applicationTitle(ProgressTitleText(qMin(int(m_rowsThrough.size()) + 1, checked), checked, f.Percent));
+    Q_EMIT batchChanged(batchState());
 }
 
 void TRemoteBatch::end()
@@ -393,25 +481,21 @@ void TRemoteBatch::end()
             if (m_rowsThrough.contains(p.Row))
                 continue;
             m_rowsThrough.insert(p.Row);
-            const QString status = m_aborted ? m_strings.Main.Aborted : m_strings.Main.Error;
-            Q_EMIT rowStatus(p.Row, status);
-            Q_EMIT rowDone(p.Row, p.Input, p.Output, status, false);
-            Q_EMIT jobEnded(p.Row);
+            TJobState &st = m_states[p.Row];
+            st.Status = m_aborted ? TJobStatus::Aborted : TJobStatus::Failed;
+            if (!m_aborted)
+                st.Reason = u"the job did not come back"_s;
+            publish(st);
         }
     }
     emitFigures();
+    const TBatchState last = batchState();
     m_figuresTimer.stop();
     m_clock.invalidate();
     m_running = false;
     m_result.Aborted = m_result.Aborted || m_aborted;
-    Q_EMIT abortCaption(m_strings.Main.Close);
+    m_result.Errors = m_errorLog->ErrorCount();
+    m_result.Finished = true;
     Q_EMIT busyChanged(false);
-    Q_EMIT applicationTitle(AppCaption());
-    Q_EMIT progressCaption(m_strings.Progress.Caption);
-    if (m_errorLog->ErrorCount() > 0) {
-        if (m_options.ScriptMode == TScriptMode::smNone)
-            Q_EMIT showErrorLog();
-        Q_EMIT errorLogCaption(ErrorLogCaption(m_strings.Errors.Caption, m_errorLog->ErrorCount()));
-    }
-    Q_EMIT finished(m_result);
+    Q_EMIT finished(m_result, last);
 }

@@ -1,20 +1,24 @@
 // The conversion batch on several machines: every checked file is analysed and its command lines built
 // as for a conversion here, the machines are checked, and one GNU parallel run converts the files;
-// each output is put under its final name only once it is complete. It reports through the batch
-// engine's signals of the same names, so that a window shows either batch the same way.
+// each output is put under its final name only once it is complete. It tells the same values as the batch
+// on this machine (batch.h), so that a window or a terminal shows either batch the same way.
 #pragma once
 
-#include "core/conversion/batch_engine.h"
+#include "core/conversion/batch.h"
+#include "core/conversion/batch_figures.h"
+#include "core/media/video_file_info.h"
 #include "core/remote/machine_check.h"
 #include "core/remote/remote_runner.h"
+#include "core/support/file_ops.h"
 
 #include <QElapsedTimer>
 #include <QFutureWatcher>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QTimer>
 
-class TRemoteBatch final : public QObject
+class TRemoteBatch final : public TBatch
 {
     Q_OBJECT
 public:
@@ -25,42 +29,26 @@ public:
     TMachineCheck &machineCheck() { return m_check; }
     // The failures go into `log` (a window's error log shared with the local batch); nullptr: its own.
     void setErrorLog(TErrorLog *log) { m_errorLog = log ? log : &m_ownErrorLog; }
+    // The machines of the next start().
+    void setLogins(const QList<TSshLogin> &logins) { m_logins = logins; }
 
     // False when a batch is running. The end is announced by finished(), always after start() has
     // returned. In shell-script mode the batch is written as a script that runs GNU parallel on the
     // logins, and nothing is converted.
+    bool start(const QList<TBatchRow> &rows, const TBatchOptions &options) override;
     bool start(const QList<TBatchRow> &rows, const TBatchOptions &options, const QList<TSshLogin> &logins);
-    void abort();
-    bool isRunning() const { return m_running; }
-
-    const TErrorLog &ErrorLog() const { return *m_errorLog; }
-    const TBatchResult &Result() const { return m_result; }
+    void abort() override;
+    bool isRunning() const override { return m_running; }
+    const TErrorLog &ErrorLog() const override { return *m_errorLog; }
+    const TBatchResult &Result() const override { return m_result; }
 
 Q_SIGNALS:
     // Something that ends the batch or needs the user's eye (a builder's message, no usable machine).
     void warning(const QString &text);
-    // A line for the batch's log: a machine's check result, parallel's own words.
-    void note(const QString &text);
     void machineChecked(const TMachineStatus &status);
-    void rowStatus(int row, const QString &status);
+    // A row's percentage as the machines report it; and the moment the batch begins converting.
     void rowProgress(int row, int percent);
-    void rowDone(int row, const QString &input, const QString &output, const QString &status, bool ok);
-    void finished(const TBatchResult &result);
-    // As the batch engine's signals of these names.
-    void busyChanged(bool busy);
     void showProgressWindow();
-    void progressChanged(int percent);
-    void statusLabel(const QString &html);
-    void memoText(const QString &text);
-    void progressCaption(const QString &caption);
-    void applicationTitle(const QString &title);
-    void abortCaption(const QString &caption);
-    void errorEntryAdded(int errorNo);
-    void errorLogCaption(const QString &caption);
-    void showErrorLog();
-    void jobProgress(int row, const QString &input, int percent, const QString &speed);
-    void jobEnded(int row);
-    void batchProgress(int percent, qint64 elapsedMs, qint64 leftMs);
 
 private:
     struct TPlanned {
@@ -71,6 +59,7 @@ private:
         QString Params; // as the error log shows them
         TFileDates Dates;
         bool DatesRead = false;
+        TVideoFileInfo Info; // the input's analysis, which the output is checked against
     };
     struct TAnalysed {
         QList<TVideoFileInfo> Infos;
@@ -82,12 +71,13 @@ private:
     void writeScript();
     void checked(const QList<TMachineStatus> &statuses);
     void onJobFinished(int job, const TRemoteJobResult &r);
+    void finishJob(int job, const TRemoteJobResult &r, TJobStatus status, const QString &reason);
     void onRunFinished(bool aborted);
     void stopWith(const QString &text);
-    // A line of the memo; `announce`: also as note() (what the terminal prints).
     void addNote(const QString &text, bool announce);
-    void setStatus(const QString &text);
+    void publish(TJobState &job);
     void emitFigures();
+    TBatchState batchState() const;
     void end();
 
     TAppParams &m_params;
@@ -101,17 +91,20 @@ private:
     QList<TSshLogin> m_logins;
     QList<TPlanned> m_planned;
     QList<TRemoteJob> m_jobs;
+    QHash<int, TJobState> m_states; // by row
+    QHash<int, QString> m_rowTexts; // the status words last told, by row
+    int m_pendingChecks = 0;        // outputs being checked
+    bool m_runFinished = false;     // parallel is through; the batch ends once the checks are
     TErrorLog m_ownErrorLog;
     TErrorLog *m_errorLog = &m_ownErrorLog;
     TBatchResult m_result;
     QList<TRowShare> m_shares; // by row
-    QSet<int> m_rowsThrough;   // rows that had their rowDone()
-    QStringList m_notes;       // the memo
+    QSet<int> m_rowsThrough;   // rows that ended
     QElapsedTimer m_clock;
     QTimer m_figuresTimer; // the elapsed time moves on while no job reports
-    int m_lastPercent = -1;
     bool m_runStarted = false;
     QString m_ffmpeg;
+    QString m_mediaInfoDll;
     bool m_running = false;
     bool m_aborted = false;
 };

@@ -2,6 +2,8 @@
 
 #include "core/support/file_ops.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSaveFile>
@@ -10,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -112,7 +116,13 @@ bool IsTempOutputName(const QString &fileName)
     return fileName.mid(fileName.lastIndexOf(u'/') + 1).contains(QLatin1StringView(TempOutputMarker));
 }
 
-QString CreateTempOutput(const QString &finalName, QString *error)
+TOutputLock::~TOutputLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+QString CreateTempOutput(const QString &finalName, QString *error, std::unique_ptr<TOutputLock> *lock)
 {
     const TNameParts p = splitName(finalName);
     // A short piece of the stem keeps the file recognisable; the rest would only risk the name limit.
@@ -123,7 +133,12 @@ QString CreateTempOutput(const QString &finalName, QString *error)
         const QString name = p.Folder + stem + QLatin1StringView(TempOutputMarker) + randomTag() + p.Ext;
         const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
-            ::close(fd);
+            // Locked at once, so that a batch cleaning this folder never sees the new file unheld for long.
+            if (lock && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                *lock = std::make_unique<TOutputLock>(fd);
+            } else {
+                ::close(fd);
+            }
             return name;
         }
         lastError = errno;
@@ -133,6 +148,34 @@ QString CreateTempOutput(const QString &finalName, QString *error)
     if (error)
         *error = systemError(lastError);
     return {};
+}
+
+QStringList RemoveStaleTempOutputs(const QString &folder)
+{
+    QStringList removed;
+    const QDir dir(folder);
+    const QStringList names = dir.entryList({u"*"_s + QLatin1StringView(TempOutputMarker) + u"*"_s},
+                                            QDir::Files | QDir::Hidden | QDir::System);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (const QString &name : names) {
+        const QString path = dir.filePath(name);
+        const QByteArray native = QFile::encodeName(path);
+        const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat held {
+        };
+        struct stat there {
+        };
+        // Unlocked means that no living process writes it; the age covers the moment between another
+        // batch's creating the file and locking it.
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && now - held.st_mtime >= 1 &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(native.constData(), &there) == 0 &&
+            there.st_ino == held.st_ino && there.st_dev == held.st_dev && ::unlink(native.constData()) == 0)
+            removed << path;
+        ::close(fd);
+    }
+    return removed;
 }
 
 TPlaceResult PlaceOutput(const QString &tempName, const QString &finalName, bool replace)

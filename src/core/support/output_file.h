@@ -3,6 +3,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <memory>
 
 // The longest file name (one path component) that Linux file systems take, in bytes.
 inline constexpr int MaxFileNameBytes = 255;
@@ -18,10 +21,33 @@ QString FitFileNameToLimit(const QString &fileName);
 inline constexpr char TempOutputMarker[] = ".halvex-part-";
 bool IsTempOutputName(const QString &fileName);
 
+// A lock that this process holds on a temporary output while it is written: the file is then never taken
+// for a killed run's leftover. The system drops it when the process ends, however it ends.
+class TOutputLock
+{
+public:
+    explicit TOutputLock(int fd = -1)
+        : m_fd(fd)
+    {}
+    ~TOutputLock();
+    TOutputLock(const TOutputLock &) = delete;
+    TOutputLock &operator=(const TOutputLock &) = delete;
+    bool isHeld() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
 // Creates an empty file beside `finalName` under a new temporary name that keeps the extension (the
 // encoder picks the container by it) and has a bounded length. Returns the name; empty (with `error`
-// set) when no file can be made there.
-QString CreateTempOutput(const QString &finalName, QString *error = nullptr);
+// set) when no file can be made there. With `lock`, the file is locked from the moment it exists, and the
+// lock goes to `lock`.
+QString CreateTempOutput(const QString &finalName, QString *error = nullptr,
+                         std::unique_ptr<TOutputLock> *lock = nullptr);
+
+// Removes the temporary outputs in `folder` that no living process holds (what a killed run left), and
+// returns their names. A file locked by another running batch, or younger than a second, is left alone.
+QStringList RemoveStaleTempOutputs(const QString &folder);
 
 struct TPlaceResult {
     bool Ok = false;

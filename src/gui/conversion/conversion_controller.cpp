@@ -5,6 +5,7 @@
 #include "core/remote/remote_batch.h"
 #include "core/settings/conversion_settings.h"
 #include "gui/app/form_main.h"
+#include "gui/conversion/batch_presenter.h"
 #include "gui/conversion/finished_notice.h"
 #include "gui/conversion/fixed_texts.h"
 #include "gui/conversion/form_errors.h"
@@ -57,19 +58,25 @@ TConversionController::TConversionController(TFormMain &main)
     connect(&main, &TFormMain::showProgressWindowRequested, this, &TConversionController::actShowProgressWindow);
     connect(&main, &TFormMain::showHideFormErrorsRequested, this, &TConversionController::actShowHideFormErrors);
 
-    TBatchEngine *e = m_engine;
-    connectBatch(e);
-    connect(e, &TBatchEngine::progressBarVisible, m_progress, &TFormProgress::setProgressBarVisible);
-    connect(e, &TBatchEngine::inputLabel, m_progress, &TFormProgress::setInputText);
-    connect(e, &TBatchEngine::outputLabel, m_progress, &TFormProgress::setOutputMarkup);
-    connect(e, &TBatchEngine::finished, this, &TConversionController::onFinished);
-    connect(e, &TBatchEngine::focusedRowChanged, m_progress, &TFormProgress::setPickedJob);
-    connect(m_progress, &TFormProgress::jobPicked, e, &TBatchEngine::setFocusedRow);
-    connect(m_progress, &TFormProgress::hideEncoderOutputChanged, e, &TBatchEngine::setHideEncoderOutput);
-
-    connectBatch(m_remote);
+    // Both batches speak through one presenter, which makes the windows' texts of their values.
+    m_presenter = new TBatchPresenter(params, strings, this);
+    m_presenter->attach(m_engine);
+    m_presenter->attach(m_remote);
+    connectPresenter();
+    connect(m_engine, &TBatch::finished, this, [this](const TBatchResult &result) { onFinished(result); });
+    connect(m_remote, &TBatch::finished, this, &TConversionController::onRemoteFinished);
     connect(m_remote, &TRemoteBatch::warning, this, &TConversionController::ShowWarning);
-    connect(m_remote, &TRemoteBatch::finished, this, &TConversionController::onRemoteFinished);
+    connect(m_progress, &TFormProgress::jobPicked, m_presenter, &TBatchPresenter::setFocusedRow);
+    connect(m_progress, &TFormProgress::hideEncoderOutputChanged, this, [this](bool hide) {
+        m_presenter->setHideEncoderOutput(hide);
+        m_engine->setHideEncoderOutput(hide);
+        m_remote->setHideEncoderOutput(hide);
+    });
+    for (TBatch *batch : {static_cast<TBatch *>(m_engine), static_cast<TBatch *>(m_remote)}) {
+        // Each does nothing outside its own batch.
+        connect(m_progress, &TFormProgress::abortRequested, batch, &TBatch::abort);
+        connect(&m_main, &TFormMain::closeRequestedDuringConversion, batch, &TBatch::abort);
+    }
 
     main.setProgressSettingsSource([this] { return progressSettings(); });
 
@@ -80,46 +87,48 @@ TConversionController::TConversionController(TFormMain &main)
 
 TConversionController::~TConversionController() = default;
 
-template <typename TBatch> void TConversionController::connectBatch(TBatch *e)
+void TConversionController::connectPresenter()
 {
-    connect(e, &TBatch::busyChanged, this, &TConversionController::onBusyChanged);
-    connect(e, &TBatch::showProgressWindow, this, &TConversionController::actShowProgressWindow);
-    connect(e, &TBatch::progressChanged, m_progress, &TFormProgress::setProgress);
-    connect(e, &TBatch::rowStatus, this, &TConversionController::onRowStatus);
-    connect(e, &TBatch::rowDone, this,
+    TBatchPresenter *e = m_presenter;
+    connect(e, &TBatchPresenter::busyChanged, this, &TConversionController::onBusyChanged);
+    connect(e, &TBatchPresenter::showProgressWindow, this, &TConversionController::actShowProgressWindow);
+    connect(e, &TBatchPresenter::progressChanged, m_progress, &TFormProgress::setProgress);
+    connect(e, &TBatchPresenter::progressBarVisible, m_progress, &TFormProgress::setProgressBarVisible);
+    connect(e, &TBatchPresenter::inputLabel, m_progress, &TFormProgress::setInputText);
+    connect(e, &TBatchPresenter::outputLabel, m_progress, &TFormProgress::setOutputMarkup);
+    connect(e, &TBatchPresenter::focusedRowChanged, m_progress, &TFormProgress::setPickedJob);
+    connect(e, &TBatchPresenter::rowStatus, this, &TConversionController::onRowStatus);
+    connect(e, &TBatchPresenter::rowDone, this,
             [this](int row, const QString &, const QString &, const QString &status, bool ok) {
                 onRowDone(row, status, ok);
             });
-    connect(e, &TBatch::statusLabel, m_progress, &TFormProgress::setStatusMarkup);
-    connect(e, &TBatch::memoText, m_progress, &TFormProgress::setMemoText);
-    connect(e, &TBatch::progressCaption, m_progress, &QWidget::setWindowTitle);
-    connect(e, &TBatch::applicationTitle, &m_main, &QWidget::setWindowTitle);
-    connect(e, &TBatch::abortCaption, m_progress, &TFormProgress::setAbortCaption);
-    connect(e, &TBatch::errorEntryAdded, m_errors, &TFormErrors::refresh);
-    connect(e, &TBatch::errorLogCaption, this, [this] {
+    connect(e, &TBatchPresenter::statusLabel, m_progress, &TFormProgress::setStatusMarkup);
+    connect(e, &TBatchPresenter::memoText, m_progress, &TFormProgress::setMemoText);
+    connect(e, &TBatchPresenter::progressCaption, m_progress, &QWidget::setWindowTitle);
+    connect(e, &TBatchPresenter::applicationTitle, &m_main, &QWidget::setWindowTitle);
+    connect(e, &TBatchPresenter::abortCaption, m_progress, &TFormProgress::setAbortCaption);
+    connect(e, &TBatchPresenter::errorEntryAdded, m_errors, &TFormErrors::refresh);
+    connect(e, &TBatchPresenter::errorLogCaption, this, [this] {
         m_errors->setErrorCount(m_engine->ErrorLog().ErrorCount());
         m_errors->refresh();
     });
-    connect(e, &TBatch::showErrorLog, this, [this] {
+    connect(e, &TBatchPresenter::showErrorLog, this, [this] {
         m_errors->show();
         m_errors->raise();
     });
-    connect(e, &TBatch::jobProgress, m_progress,
+    connect(e, &TBatchPresenter::jobProgress, m_progress,
             [this](int row, const QString &input, int percent, const QString &speed) {
                 m_progress->setJobLine(row, QFileInfo(input).fileName(), percent, speed);
             });
-    connect(e, &TBatch::jobEnded, m_progress, &TFormProgress::removeJobLine);
-    connect(e, &TBatch::batchProgress, m_progress, [this](int percent, qint64 elapsedMs, qint64 leftMs) {
+    connect(e, &TBatchPresenter::jobEnded, m_progress, &TFormProgress::removeJobLine);
+    connect(e, &TBatchPresenter::batchProgress, m_progress, [this](int percent, qint64 elapsedMs, qint64 leftMs) {
         m_progress->setBatchFigures(percent, BatchTimesText(elapsedMs, leftMs));
     });
-    // Each does nothing outside its own batch.
-    connect(m_progress, &TFormProgress::abortRequested, e, &TBatch::abort);
-    connect(&m_main, &TFormMain::closeRequestedDuringConversion, e, &TBatch::abort);
 }
 
 bool TConversionController::batchRunning() const
 {
-    return m_engine->ConversionInProgress() || m_remote->isRunning();
+    return m_engine->isRunning() || m_remote->isRunning();
 }
 
 void TConversionController::setServices(TUiServices *services)
@@ -206,6 +215,7 @@ void TConversionController::startBatch(const TBatchOptions &options)
     m_progress->clearJobLines();
     m_progress->setJobsVisible(!m_scriptMode && (remote || options.Jobs > 1));
     m_batchClock.start();
+    m_presenter->setHideEncoderOutput(options.HideEncoderOutput);
     if (!remote) {
         m_engine->start(rows, options);
         return;
@@ -214,7 +224,8 @@ void TConversionController::startBatch(const TBatchOptions &options)
     m_progress->setInputText(QString());
     m_progress->setOutputMarkup(QString());
     m_progress->setProgressBarVisible(true);
-    m_remote->start(rows, options, logins);
+    m_remote->setLogins(logins);
+    m_remote->start(rows, options);
 }
 
 void TConversionController::actConvertExecute()

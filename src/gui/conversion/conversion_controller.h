@@ -15,6 +15,7 @@
 
 class QAction;
 class QWidget;
+class TBatchPresenter;
 class TFormErrors;
 class TFormMain;
 class TFinishedNoticeHost;
@@ -41,6 +42,7 @@ public:
 
     TBatchEngine &engine() { return *m_engine; }
     TRemoteBatch &remoteBatch() { return *m_remote; }
+    TBatchPresenter &presenter() { return *m_presenter; }
     bool batchRunning() const;
     TFormProgress *formProgress() const { return m_progress; }
     TFormErrors *formErrors() const { return m_errors; }
@@ -72,8 +74,8 @@ Q_SIGNALS:
 private:
     TBatchOptions batchOptions() const;
     void startBatch(const TBatchOptions &options);
-    // The signals that the local and the remote batch share, to the same places.
-    template <typename TBatch> void connectBatch(TBatch *batch);
+    // What the presenter makes of either batch's values, to the windows.
+    void connectPresenter();
     void onRemoteFinished(const TBatchResult &result);
     void onBusyChanged(bool busy);
     void onRowStatus(int row, const QString &status);
@@ -91,6 +93,7 @@ private:
     QElapsedTimer m_batchClock;
     TBatchEngine *m_engine = nullptr;
     TRemoteBatch *m_remote = nullptr;
+    TBatchPresenter *m_presenter = nullptr;
     TAfterConversion m_remoteAfter = TAfterConversion::acDoNothing;
     TFormProgress *m_progress = nullptr;
     TFormErrors *m_errors = nullptr;

@@ -15,11 +15,7 @@ private Q_SLOTS:
     void scan();
     void percent_data();
     void percent();
-    void statusLine_data();
-    void statusLine();
-    void hiddenOutputMemo();
-    void shownOutputIsFiltered();
-    void toolTextIsNeverMarkup();
+    void scanGivesNumbers();
 };
 
 void TstEncoderOutput::filter_data()
@@ -129,37 +125,41 @@ void TstEncoderOutput::scan_data()
     QTest::addColumn<bool>("suppressed");
     QTest::addColumn<qint64>("frame");
     QTest::addColumn<QString>("fps");
-    QTest::addColumn<QString>("speed"); // the text inside the speed box, empty when none
-    QTest::addColumn<QString>("size");
+    QTest::addColumn<QString>("speed"); // as the tool wrote it, empty when none
+    QTest::addColumn<QString>("size");  // the size as the tool wrote it, without its unit
+    QTest::addColumn<qint64>("bytes");  // -1: not a number of bytes
 
     QTest::newRow("ffmpeg 5.1 kB")
         << QStringList{u"frame=   25 fps=0.0 q=1.6 Lsize=      87kB time=00:00:01.01 bitrate= 701.2kbits/s speed=70.2x    "_s}
-        << false << qint64(25) << u"0.0"_s << u"70.2x"_s << u"<b>87.00 KB</b>"_s;
+        << false << qint64(25) << u"0.0"_s << u"70.2x"_s << u"87"_s << qint64(87 * 1024);
     QTest::newRow("newer KiB")
         << QStringList{u"frame=  50 fps= 49 q=2.0 size=     256KiB time=00:00:02.00 bitrate=1000kbits/s speed=1.96x"_s}
-        << false << qint64(50) << u"49"_s << u"1.96x"_s << u"<b>256.00 KB</b>"_s;
-    QTest::newRow("1024kB is a megabyte") << QStringList{u"frame= 7 fps=3 q=1 size=    1024kB time=0 speed=1x"_s}
-                                          << false << qint64(7) << u"3"_s << u"1x"_s << u"<b>1.00 MB</b>"_s;
-    QTest::newRow("size without unit is not taken") << QStringList{u"frame= 7 fps=3 q=1 size=N/A time=0 speed=N/A"_s}
-                                                    << false << qint64(7) << u"3"_s << u"N/A"_s << QString();
+        << false << qint64(50) << u"49"_s << u"1.96x"_s << u"256"_s << qint64(256 * 1024);
+    QTest::newRow("1024kB is a megabyte")
+        << QStringList{u"frame= 7 fps=3 q=1 size=    1024kB time=0 speed=1x"_s} << false << qint64(7) << u"3"_s
+        << u"1x"_s << u"1024"_s << qint64(1024 * 1024);
+    QTest::newRow("size without unit is not taken")
+        << QStringList{u"frame= 7 fps=3 q=1 size=N/A time=0 speed=N/A"_s} << false << qint64(7) << u"3"_s << u"N/A"_s
+        << QString() << qint64(-1);
     QTest::newRow("non-numeric size kept as text")
-        << QStringList{u"size=abcKB x"_s} << false << qint64(0) << QString() << QString() << u"abc"_s;
+        << QStringList{u"size=abcKB x"_s} << false << qint64(0) << QString() << QString() << u"abc"_s << qint64(-1);
     QTest::newRow("size beyond 64 bits of bytes kept as text")
         << QStringList{u"frame= 7 fps=3 q=1 size=    0000000000000000000248191152060861944KiB time=0"_s} << false
-        << qint64(7) << u"3"_s << QString() << u"0000000000000000000248191152060861944"_s;
+        << qint64(7) << u"3"_s << QString() << u"0000000000000000000248191152060861944"_s << qint64(-1);
     QTest::newRow("audio only has no frame")
         << QStringList{u"size=      48kB time=00:00:01.00 bitrate= 388.2kbits/s speed= 105x    "_s} << false
-        << qint64(0) << QString() << u"105x"_s << u"<b>48.00 KB</b>"_s;
+        << qint64(0) << QString() << u"105x"_s << u"48"_s << qint64(48 * 1024);
     QTest::newRow("first line of the list wins")
         << QStringList{u"frame=  10 fps=5 q=1 size=1kB speed=1x"_s, u"frame=  20 fps=6 q=1 size=2kB speed=2x"_s}
-        << false << qint64(10) << u"5"_s << u"1x"_s << u"<b>1.00 KB</b>"_s;
+        << false << qint64(10) << u"5"_s << u"1x"_s << u"1"_s << qint64(1024);
     QTest::newRow("frame any case, fps at line end keeps old")
-        << QStringList{u"FRAME=  12 fps=30"_s} << false << qint64(12) << QString() << QString() << QString();
+        << QStringList{u"FRAME=  12 fps=30"_s} << false << qint64(12) << QString() << QString() << QString()
+        << qint64(-1);
     QTest::newRow("frame without fps is not read")
-        << QStringList{u"frame=  12 q=1"_s} << false << qint64(0) << QString() << QString() << QString();
+        << QStringList{u"frame=  12 q=1"_s} << false << qint64(0) << QString() << QString() << QString() << qint64(-1);
     QTest::newRow("multiple frames ends the scan")
         << QStringList{u"frame=  12 fps=3 q=1"_s, u"multiple frames in a packet from stream 0"_s} << true << qint64(0)
-        << QString() << QString() << QString();
+        << QString() << QString() << QString() << qint64(-1);
 }
 
 void TstEncoderOutput::scan()
@@ -170,14 +170,27 @@ void TstEncoderOutput::scan()
     QFETCH(QString, fps);
     QFETCH(QString, speed);
     QFETCH(QString, size);
+    QFETCH(qint64, bytes);
     const TProgressScan s = ScanProgress(lines);
     QCOMPARE(s.Suppressed, suppressed);
     QCOMPARE(s.Frame, frame);
     QCOMPARE(s.FpsText, fps);
-    QCOMPARE(s.SpeedPart, speed.isEmpty()
-                              ? QString()
-                              : u" <b><font bgcolor=\"#496954\" color=\"#E0EBE0\">  "_s + speed + u"  </font></b> "_s);
-    QCOMPARE(s.SizePart, size);
+    QCOMPARE(s.SpeedText, speed);
+    QCOMPARE(s.SizeText, size);
+    QCOMPARE(s.SizeBytes, bytes);
+}
+
+// The figures a terminal or a script reads: numbers, not the tool's texts.
+void TstEncoderOutput::scanGivesNumbers()
+{
+    const TProgressScan s = ScanProgress(
+        {u"frame=  489 fps= 69 q=28.0 size=    1024kB time=00:01:02.50 bitrate= 701.2kbits/s speed=2.89x"_s});
+    QCOMPARE(s.Fps, 69.0);
+    QCOMPARE(s.Speed, 2.89);
+    QCOMPARE(s.TimeMs, qint64(62500));
+    const TProgressScan none = ScanProgress({u"frame= 1 fps=N/A q=0 size=N/A time=-00:00:00.01 speed=N/A"_s});
+    QCOMPARE(none.Speed, -1.0);
+    QCOMPARE(none.TimeMs, qint64(-1));
 }
 
 void TstEncoderOutput::percent_data()
@@ -199,91 +212,6 @@ void TstEncoderOutput::percent()
     QFETCH(quint32, frames);
     QFETCH(int, percent);
     QCOMPARE(ProgressPercent(frame, frames), percent);
-}
-
-void TstEncoderOutput::statusLine_data()
-{
-    QTest::addColumn<bool>("audioOnly");
-    QTest::addColumn<bool>("twoPass");
-    QTest::addColumn<int>("passNo");
-    QTest::addColumn<QString>("expected");
-
-    const QStringList progress{u"frame=   13 fps=6.5 q=1 size=      64kB time=0 speed=0.26x"_s};
-    const QString speed = u" <b><font bgcolor=\"#496954\" color=\"#E0EBE0\">  0.26x  </font></b> "_s;
-    const QString sep = u"    ::    "_s;
-    QTest::newRow("one pass") << false << false << 1
-                              << u"Converting file: <b>3</b> / <b>10</b>"_s + sep + u"Speed: "_s + speed +
-                                     u" ( 6.5 frames/sec )"_s + sep + u"Frame: 13 / ~25"_s + sep + u"<b>64.00 KB</b>"_s;
-    QTest::newRow("two passes, pass 1")
-        << false << true << 1
-        << u"Converting file: <b>3</b> / <b>10</b>  <font bgcolor=\"#D63D16\" color=\"#FAD3C9\"><b>  pass 1  </b></font> "_s +
-               sep + u"Speed: "_s + speed + u" (6.5 frames/sec)"_s + sep + u"Frame: 13 / ~25"_s + sep +
-               u"<b>64.00 KB</b>"_s;
-    QTest::newRow("two passes, pass 2")
-        << false << true << 2
-        << u"Converting file: <b>3</b> / <b>10</b>  <font bgcolor=\"#2462C8\" color=\"#D5EBFD\"><b>  pass 2  </b></font> "_s +
-               sep + u"Speed: "_s + speed + u" (6.5 frames/sec)"_s + sep + u"Frame: 13 / ~25"_s + sep +
-               u"<b>64.00 KB</b>"_s;
-    QTest::newRow("audio only") << true << false << 1 << u"Converting file: 3 / 10"_s;
-}
-
-void TstEncoderOutput::statusLine()
-{
-    QFETCH(bool, audioOnly);
-    QFETCH(bool, twoPass);
-    QFETCH(int, passNo);
-    QFETCH(QString, expected);
-    QStringList lines{u"frame=   13 fps=6.5 q=1 size=      64kB time=0 speed=0.26x"_s};
-    TStatusContext ctx{3, 10, audioOnly, twoPass, passNo, 25};
-    const TProgressUpdate u = ConsoleProgressUpdate(lines, ctx, false);
-    QCOMPARE(u.StatusLine, expected);
-    QCOMPARE(u.Percent, audioOnly ? 0 : 52);
-    QCOMPARE(ProgressTitleText(3, 10, 42), u"(3/10) 42 % - Halvex"_s);
-}
-
-void TstEncoderOutput::hiddenOutputMemo()
-{
-    TStatusContext ctx{1, 1, false, false, 1, 25};
-    QStringList lines{u"Input #0, avi, from 'a.avi':"_s, u"frame=   13 fps=6.5 q=1 size=64kB time=0 speed=1x"_s};
-    QCOMPARE(ConsoleProgressUpdate(lines, ctx, true).MemoText, u"Please wait..."_s);
-
-    lines << u"video:28kB audio:48kB subtitle:0kB other streams:0kB global headers:0kB muxing overhead: 14.8%"_s;
-    QCOMPARE(ConsoleProgressUpdate(lines, ctx, true).MemoText, lines.join(u'\n'));
-
-    QStringList done{u"frame=   25 fps=6.5 q=1 size=64kB time=0 speed=1x"_s};
-    QCOMPARE(ConsoleProgressUpdate(done, ctx, true).MemoText, done.join(u'\n'));
-
-    // With the output hidden the list is not filtered, so this line keeps every later update away.
-    QStringList multiple{u"Multiple frames in a packet from stream 1"_s,
-                         u"frame=   13 fps=6.5 q=1 size=64kB speed=1x"_s};
-    QVERIFY(ConsoleProgressUpdate(multiple, ctx, true).Suppressed);
-    QCOMPARE(multiple.size(), 2);
-}
-
-void TstEncoderOutput::shownOutputIsFiltered()
-{
-    TStatusContext ctx{1, 1, false, false, 1, 0};
-    QStringList lines{u"Multiple frames in a packet from stream 1"_s, u""_s,
-                      u"frame=   13 fps=6.5 q=1 size=64kB time=0 speed=1x"_s};
-    const TProgressUpdate u = ConsoleProgressUpdate(lines, ctx, false);
-    QVERIFY(!u.Suppressed);
-    QCOMPARE(u.MemoText, u"frame=   13 fps=6.5 q=1 size=64kB time=0 speed=1x"_s);
-    QCOMPARE(u.Percent, 0); // F = 0: the bar stays
-    QVERIFY(u.StatusLine.contains(u"Frame: 13 / ~0"_s));
-}
-
-// Any line of the tool's may hold "speed=" or "size=", the line quoting a file name among them; what it
-// contributes to the status label is text, never markup.
-void TstEncoderOutput::toolTextIsNeverMarkup()
-{
-    QStringList lines{u"Input #0, mov, from '/v/a speed=<img src=x> size=<a href=y>kB .mp4':"_s,
-                      u"frame=   13 fps=<i>1 q=1 size=64kB time=0 speed=1x"_s};
-    const TProgressUpdate u = ConsoleProgressUpdate(lines, TStatusContext{1, 1, false, false, 1, 25}, false);
-    QVERIFY2(!u.StatusLine.contains(u"<img"_s) && !u.StatusLine.contains(u"<a "_s) && !u.StatusLine.contains(u"<i>"_s),
-             qPrintable(u.StatusLine));
-    QVERIFY(u.StatusLine.contains(u"  &lt;img src=x&gt; size=&lt;a href=y&gt;kB .mp4':  "_s));
-    QVERIFY(u.StatusLine.endsWith(u"    ::    &lt;a href=y&gt;"_s));
-    QVERIFY(u.StatusLine.contains(u" ( &lt;i&gt;1 frames/sec )"_s));
 }
 
 QTEST_GUILESS_MAIN(TstEncoderOutput)

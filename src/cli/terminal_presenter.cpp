@@ -1,0 +1,122 @@
+#include "cli/terminal_presenter.h"
+
+#include "core/conversion/batch_figures.h"
+
+#include <QFileInfo>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+QString TerminalClock(qint64 ms)
+{
+    return ms < 0 ? u"--:--"_s : FormatClock(ms);
+}
+
+TTerminalPresenter::TTerminalPresenter(const TAppStrings &strings, bool live, QObject *parent)
+    : QObject(parent)
+    , m_strings(strings)
+    , m_live(live)
+    , m_out(stdout)
+    , m_err(stderr)
+{}
+
+void TTerminalPresenter::attach(TBatch *batch)
+{
+    connect(batch, &TBatch::started, this, [this](const TBatchState &s) {
+        m_batch = s;
+        m_script = s.Script;
+    });
+    connect(batch, &TBatch::jobChanged, this, &TTerminalPresenter::onJobChanged);
+    connect(batch, &TBatch::batchChanged, this, &TTerminalPresenter::onBatchChanged);
+    connect(batch, &TBatch::note, this, [this](const QString &text, bool announce) {
+        if (announce)
+            message(text);
+    });
+    connect(batch, &TBatch::finished, this, &TTerminalPresenter::onFinished);
+}
+
+void TTerminalPresenter::message(const QString &text)
+{
+    clearLive();
+    m_err << "halvex-cli: " << text << Qt::endl;
+    redraw();
+}
+
+void TTerminalPresenter::onJobChanged(const TJobState &job)
+{
+    if (!m_order.contains(job.Row)) {
+        m_order << job.Row;
+        std::sort(m_order.begin(), m_order.end());
+    }
+    if (!IsFinalStatus(job.Status)) {
+        m_running.insert(job.Row, job);
+        redraw();
+        return;
+    }
+    m_running.remove(job.Row);
+    if (!m_script)
+        m_doneLines.insert(job.Row, JobStatusText(job, m_strings.Main) + u": "_s + job.Input + u" -> "_s + job.Output);
+    flushDone();
+}
+
+void TTerminalPresenter::flushDone()
+{
+    // Files that convert at once end in any order; their lines come out in the order of the files given.
+    clearLive();
+    while (!m_order.isEmpty() && m_doneLines.contains(m_order.first()))
+        m_out << m_doneLines.take(m_order.takeFirst()) << '\n';
+    m_out.flush();
+    redraw();
+}
+
+void TTerminalPresenter::onBatchChanged(const TBatchState &state)
+{
+    m_batch = state;
+    redraw();
+}
+
+void TTerminalPresenter::redraw()
+{
+    if (!m_live || m_script || m_running.isEmpty())
+        return;
+    QString line = u"[%1/%2] %3 %  %4 left"_s.arg(m_batch.Converted + m_batch.Failed + m_batch.Skipped)
+                       .arg(m_batch.CheckedCount)
+                       .arg(m_batch.Percent)
+                       .arg(TerminalClock(m_batch.LeftMs));
+    for (const TJobState &j : std::as_const(m_running)) {
+        QString part = u" | "_s + QFileInfo(j.Input).fileName().left(30);
+        if (j.Status == TJobStatus::Converting && !j.AudioOnly)
+            part += u" %1 %"_s.arg(j.Figures.Percent);
+        if (!j.Figures.SpeedText.isEmpty())
+            part += u' ' + j.Figures.SpeedText;
+        if (j.Figures.TimeLeftMs >= 0)
+            part += u' ' + TerminalClock(j.Figures.TimeLeftMs);
+        if (!j.Figures.Machine.isEmpty())
+            part += u" @"_s + j.Figures.Machine;
+        line += part;
+    }
+    m_err << "\r\033[K" << line.left(200);
+    m_err.flush();
+    m_liveShown = true;
+}
+
+void TTerminalPresenter::clearLive()
+{
+    if (!m_liveShown)
+        return;
+    m_err << "\r\033[K";
+    m_err.flush();
+    m_liveShown = false;
+}
+
+void TTerminalPresenter::onFinished()
+{
+    clearLive();
+    // Rows never reached (an abort, a stop) leave gaps; what did end is still printed.
+    for (const QString &line : std::as_const(m_doneLines))
+        m_out << line << '\n';
+    m_doneLines.clear();
+    m_running.clear();
+    m_out.flush();
+}

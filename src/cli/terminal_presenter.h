@@ -1,0 +1,47 @@
+// The terminal's presenter of a batch: one line per file when it is through, in the order the files were
+// given, and on a terminal a live line with each running file's percentage, speed and time left and the
+// batch's figures, redrawn in place.
+#pragma once
+
+#include "core/conversion/batch.h"
+#include "core/localization/app_strings.h"
+
+#include <QHash>
+#include <QMap>
+#include <QObject>
+#include <QTextStream>
+
+class TTerminalPresenter final : public QObject
+{
+    Q_OBJECT
+public:
+    // `live`: standard error is a terminal, so that a line can be redrawn there.
+    TTerminalPresenter(const TAppStrings &strings, bool live, QObject *parent = nullptr);
+
+    void attach(TBatch *batch);
+    // Prints a message on standard error, below the live line.
+    void message(const QString &text);
+
+private:
+    void onJobChanged(const TJobState &job);
+    void onBatchChanged(const TBatchState &state);
+    void onFinished();
+    void redraw();
+    void clearLive();
+    void flushDone();
+
+    const TAppStrings &m_strings;
+    bool m_live;
+    bool m_script = false;
+    bool m_liveShown = false;
+    QTextStream m_out;
+    QTextStream m_err;
+    QMap<int, TJobState> m_running; // by row
+    QMap<int, QString> m_doneLines; // lines of rows through, waiting for the rows before them
+    QList<int> m_order;             // the rows in the order given
+    TBatchState m_batch;
+    qint64 m_lastDrawMs = -1;
+};
+
+// "1:02:03" or "2:03" for a time in milliseconds; "--:--" for an unknown one.
+QString TerminalClock(qint64 ms);
