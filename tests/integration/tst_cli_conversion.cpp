@@ -256,9 +256,13 @@ void TstCliConversion::killedProgramLeavesNoEncoderAndNoOutput()
     const QStringList left = QDir(out.path()).entryList(QDir::Files);
     QCOMPARE(left.size(), 1);
     QVERIFY(IsTempOutputName(left.first()));
+    // The next batch into the folder removes what no living run writes; a file younger than a second might
+    // be another batch's that it has not locked yet.
+    QTest::qWait(1100);
     const CliRun r = runCli({u"convert"_s, u"--exists"_s, u"skip"_s, u"--out"_s, out.path(), m_avi});
     QCOMPARE(r.code, 0);
     QCOMPARE(r.out.trimmed(), u"Done: "_s + m_avi + u" -> "_s + out.filePath(u"two.avi"_s));
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{u"two.avi"_s});
 }
 
 // A FIFO would keep the analysis and the encoder waiting for ever: it is refused at once.

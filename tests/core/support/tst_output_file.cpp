@@ -2,6 +2,7 @@
 #include "core/support/input_file.h"
 #include "core/support/output_file.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -10,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -49,6 +51,33 @@ class TestOutputFile : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // What a killed run left is removed; what a living batch writes, a young file and anything else stay.
+    void staleTempOutputsAreRemoved()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString final = dir.filePath(u"clip.avi"_s);
+        std::unique_ptr<TOutputLock> lock;
+        const QString held = CreateTempOutput(final, nullptr, &lock);
+        QVERIFY(lock && lock->isHeld());
+        const QString left = CreateTempOutput(final); // no lock: its writer is gone
+        const QString young = CreateTempOutput(final);
+        const QString other = dir.filePath(u"clip.avi"_s);
+        QVERIFY(writeFile(other, "a finished output"));
+        const QDateTime old = QDateTime::currentDateTime().addSecs(-60);
+        for (const QString &f : {held, left, other}) {
+            QFile file(f);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+        QCOMPARE(RemoveStaleTempOutputs(dir.path()), QStringList{left});
+        QVERIFY(QFile::exists(held) && QFile::exists(young) && QFile::exists(other));
+        QVERIFY(!QFile::exists(left));
+        // Once the writer lets go (it ended, however it ended), the file is a leftover too.
+        lock.reset();
+        QCOMPARE(RemoveStaleTempOutputs(dir.path()), QStringList{held});
+    }
+
     void fitToUtf8Bytes_data()
     {
         QTest::addColumn<QString>("text");
