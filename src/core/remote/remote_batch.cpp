@@ -42,6 +42,18 @@ TRemoteBatch::TRemoteBatch(TAppParams &params, const TAppStrings &strings, QObje
         publish(st);
         emitFigures();
     });
+    connect(&m_runner, &TRemoteRunner::jobSpeed, this, [this](int job, const QString &speed) {
+        TJobState &st = m_states[m_planned.at(job).Row];
+        st.Figures.SpeedText = speed;
+        bool ok = false;
+        const double x = QStringView(speed).chopped(speed.endsWith(u'x') ? 1 : 0).toDouble(&ok);
+        st.Figures.Speed = ok && x > 0 ? x : -1;
+        // What is left of the file at the speed it converts now.
+        const double seconds = m_planned.at(job).Info.Duration / 1000.0;
+        if (st.Figures.Speed > 0 && seconds > 0)
+            st.Figures.TimeLeftMs = qint64(seconds * (1.0 - st.Figures.Percent / 100.0) / st.Figures.Speed * 1000.0);
+        publish(st);
+    });
     connect(&m_runner, &TRemoteRunner::jobFinished, this, &TRemoteBatch::onJobFinished);
     connect(&m_runner, &TRemoteRunner::finished, this, &TRemoteBatch::onRunFinished);
     connect(&m_runner, &TRemoteRunner::failed, this, [this](const QString &e) { stopWith(e); });

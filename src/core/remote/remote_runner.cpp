@@ -66,6 +66,7 @@ bool TRemoteRunner::start(const QList<TRemoteJob> &jobs, const TParallelSetup &s
     m_done = QList<bool>(jobs.size(), false);
     m_lastPercent = QList<int>(jobs.size(), -1);
     m_passesDone = QList<int>(jobs.size(), 0);
+    m_speeds = QStringList(jobs.size(), QString());
     m_aborted = false;
     m_stdoutRest.clear();
     m_stderrRest.clear();
@@ -159,6 +160,15 @@ void TRemoteRunner::onStdout()
         if (!SplitTaggedLine(line, seq, rest) || seq > m_jobs.size())
             continue;
         const int job = seq - 1;
+        const QByteArray trimmed = rest.trimmed();
+        if (trimmed.startsWith("speed=")) {
+            const QString speed = QString::fromUtf8(trimmed.mid(6)).trimmed();
+            if (job < m_speeds.size() && speed != m_speeds.at(job)) {
+                m_speeds[job] = speed;
+                Q_EMIT jobSpeed(job, speed);
+            }
+            continue;
+        }
         bool ended = false;
         const double sec = ProgressSeconds(rest, &ended);
         const double total = m_jobs.at(job).DurationSec;

@@ -45,6 +45,8 @@ public:
 
 Q_SIGNALS:
     void jobProgress(int job, int percent);
+    // The encoder's speed as it reports it ("2.5x"), whenever it changes.
+    void jobSpeed(int job, const QString &speed);
     void jobMessage(int job, const QString &line); // a line of the encoder's standard error
     void jobFinished(int job, const TRemoteJobResult &result);
     void message(const QString &line); // parallel's own words (warnings, errors)
@@ -67,6 +69,7 @@ private:
     QList<bool> m_done;
     QList<int> m_lastPercent;
     QList<int> m_passesDone;
+    QStringList m_speeds;
     QProcess *m_process = nullptr;
     std::unique_ptr<QTemporaryDir> m_workDir;
     QString m_jobLog;
