@@ -1,6 +1,7 @@
 // The batch engine, one file at a time and two at once, against the same encoder command lines run by a
 // plain shell loop and by the same loop two at a time (xargs -P2), all in one run on the same clips.
-// Usage: bench_conversion [FILES [SECONDS [SIZE]]]   (default: 6 files of 20 s, 640x360, H.264 + AAC)
+// Usage: bench_conversion [FILES [SECONDS [SIZE [avi|mp4]]]]
+//        (default: 6 files of 20 s, 640x360, H.264 + AAC, converted to AVI at the default settings)
 #include "core/app/app_params.h"
 #include "core/conversion/batch_engine.h"
 #include "core/media/analysis_cache.h"
@@ -108,6 +109,7 @@ int main(int argc, char *argv[])
     const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 6;
     const int seconds = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 20;
     const QString size = argc > 3 ? QString::fromLocal8Bit(argv[3]) : u"640x360"_s;
+    const bool mp4 = argc > 4 && QString::fromLocal8Bit(argv[4]).compare(u"mp4"_s, Qt::CaseInsensitive) == 0;
     QTextStream out(stdout);
     QTemporaryDir dir;
     const QString ffmpeg = QStandardPaths::findExecutable(u"ffmpeg"_s);
@@ -133,6 +135,8 @@ int main(int argc, char *argv[])
     TBatchOptions o;
     const TAppStrings strings;
     o.Settings = DefaultConversionSettings(strings);
+    if (mp4)
+        o.Settings.OutputFormat = TOutputFormat::ofMp4;
     o.OutputExists = TOutputExistsPolicy::oeOverwrite;
     auto outDir = [&](const QString &name) {
         QDir(dir.path()).mkdir(name);
@@ -206,17 +210,18 @@ int main(int argc, char *argv[])
             << QString::number(double(ms) / double(xargsMs), 'f', 2) << " x loop -P2\n";
     };
     out << "\n"
-        << count << " files of " << seconds << " s, " << size << ", " << QThread::idealThreadCount()
-        << " processors; load average " << loadBefore << " before, " << loadAfter << " after\n";
+        << count << " files of " << seconds << " s, " << size << " to " << (mp4 ? "MP4" : "AVI") << ", "
+        << QThread::idealThreadCount() << " processors; load average " << loadBefore << " before, " << loadAfter
+        << " after\n";
     line("plain shell loop", loopMs);
     line("the loop two at a time (xargs -P2)", xargsMs);
     line("engine --jobs 1", jobs1);
     line("engine --jobs 2", jobs2);
     const double vsXargs = double(jobs2) / double(xargsMs);
     const double vsLoop = double(jobs2) / double(loopMs);
-    out << "target --jobs 2 <= 1.10 x loop -P2: " << QString::number(vsXargs, 'f', 2)
-        << (vsXargs <= 1.10 ? " met" : " NOT met") << "\n";
-    out << "target --jobs 2 <= 0.75 x loop:     " << QString::number(vsLoop, 'f', 2)
-        << (vsLoop <= 0.75 ? " met" : " NOT met") << "\n";
+    const double oneVsLoop = double(jobs1) / double(loopMs);
+    out << "--jobs 1 / loop:     " << QString::number(oneVsLoop, 'f', 2) << "\n";
+    out << "--jobs 2 / loop -P2: " << QString::number(vsXargs, 'f', 2) << "\n";
+    out << "--jobs 2 / loop:     " << QString::number(vsLoop, 'f', 2) << "\n";
     return 0;
 }

@@ -185,6 +185,18 @@ void TBatchEngine::begin()
     fillSlots();
 }
 
+int TBatchEngine::busySlots() const
+{
+    // One file at a time, a file holds its slot to its end, so that the statuses come in the order they
+    // always did; several at once, the output check runs beside the next file.
+    if (m_ctx.Slots == 1)
+        return int(m_jobs.size());
+    return int(std::count_if(m_jobs.begin(), m_jobs.end(), [](const TConversionJob *j) {
+        const TJobStatus s = j->state().Status;
+        return s != TJobStatus::Checking && s != TJobStatus::Placing && !IsFinalStatus(s);
+    }));
+}
+
 int TBatchEngine::nextCheckedRow(int after) const
 {
     int row = after;
@@ -211,7 +223,7 @@ TConversionJob *TBatchEngine::makeJob(int row)
 
 void TBatchEngine::fillSlots()
 {
-    while (m_inProgress && !m_stopping && !aborting() && m_jobs.size() < m_ctx.Slots) {
+    while (m_inProgress && !m_stopping && !aborting() && busySlots() < m_ctx.Slots) {
         m_rowIndex = nextCheckedRow(m_rowIndex);
         if (m_rowIndex >= m_rows.size())
             break;
@@ -263,8 +275,11 @@ void TBatchEngine::onJobChanged(TConversionJob *j, const TJobState &state)
     m_passPercents.insert(state.Row, state.Figures.PassPercent);
     Q_EMIT jobChanged(state);
     // Once a file converts, the next one is analysed, so that it starts at once when a slot frees.
-    if (state.Status == TJobStatus::Converting && m_jobs.size() >= m_ctx.Slots)
+    if (state.Status == TJobStatus::Converting && busySlots() >= m_ctx.Slots)
         prefetchNext();
+    // Several at once: a file whose output is being checked leaves its slot to the next file.
+    if (state.Status == TJobStatus::Checking && m_ctx.Slots > 1)
+        QTimer::singleShot(0, this, &TBatchEngine::fillSlots);
     if (!m_ctx.Script) {
         const QString text = JobStatusText(state, m_strings.Main);
         if (!text.isEmpty() && text != m_rowTexts.value(state.Row)) {

@@ -47,7 +47,7 @@ public:
     bool ForceTerminate() const { return m_forceTerminate; }
     // The analysis of the file converting (the last one's once it is through).
     const TVideoFileInfo &CurrentFileInfo() const { return m_currentFileInfo; }
-    int runningJobs() const { return int(m_jobs.size()); }
+    int runningJobs() const { return busySlots(); }
 
     // The delay between the abort request and the kill (2500 ms).
     void setAbortKillDelay(int ms) { m_killDelayMs = ms; }
@@ -63,6 +63,7 @@ private:
     void begin();
     void fillSlots();
     int nextCheckedRow(int after) const;
+    int busySlots() const;
     TConversionJob *makeJob(int row);
     void startJob();
     void prefetchNext();
