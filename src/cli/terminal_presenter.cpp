@@ -40,7 +40,7 @@ void TTerminalPresenter::message(const QString &text)
 {
     clearLive();
     m_err << "halvex-cli: " << text << Qt::endl;
-    redraw();
+    redraw(true);
 }
 
 void TTerminalPresenter::onJobChanged(const TJobState &job)
@@ -67,7 +67,7 @@ void TTerminalPresenter::flushDone()
     while (!m_order.isEmpty() && m_doneLines.contains(m_order.first()))
         m_out << m_doneLines.take(m_order.takeFirst()) << '\n';
     m_out.flush();
-    redraw();
+    redraw(true);
 }
 
 void TTerminalPresenter::onBatchChanged(const TBatchState &state)
@@ -76,17 +76,21 @@ void TTerminalPresenter::onBatchChanged(const TBatchState &state)
     redraw();
 }
 
-void TTerminalPresenter::redraw()
+void TTerminalPresenter::redraw(bool force)
 {
     if (!m_live || m_script || m_running.isEmpty())
         return;
+    // The tool prints many times a second; a terminal needs a few redraws a second at most.
+    if (!force && m_drawClock.isValid() && m_drawClock.elapsed() < 200)
+        return;
+    m_drawClock.start();
     QString line = u"[%1/%2] %3 %  %4 left"_s.arg(m_batch.Converted + m_batch.Failed + m_batch.Skipped)
                        .arg(m_batch.CheckedCount)
                        .arg(m_batch.Percent)
                        .arg(TerminalClock(m_batch.LeftMs));
     for (const TJobState &j : std::as_const(m_running)) {
         QString part = u" | "_s + QFileInfo(j.Input).fileName().left(30);
-        if (j.Status == TJobStatus::Converting && !j.AudioOnly)
+        if ((j.Status == TJobStatus::Converting || j.Status == TJobStatus::Checking) && !j.AudioOnly)
             part += u" %1 %"_s.arg(j.Figures.Percent);
         if (!j.Figures.SpeedText.isEmpty())
             part += u' ' + j.Figures.SpeedText;

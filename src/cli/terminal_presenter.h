@@ -6,6 +6,7 @@
 #include "core/conversion/batch.h"
 #include "core/localization/app_strings.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMap>
 #include <QObject>
@@ -26,7 +27,7 @@ private:
     void onJobChanged(const TJobState &job);
     void onBatchChanged(const TBatchState &state);
     void onFinished();
-    void redraw();
+    void redraw(bool force = false);
     void clearLive();
     void flushDone();
 
@@ -40,7 +41,7 @@ private:
     QMap<int, QString> m_doneLines; // lines of rows through, waiting for the rows before them
     QList<int> m_order;             // the rows in the order given
     TBatchState m_batch;
-    qint64 m_lastDrawMs = -1;
+    QElapsedTimer m_drawClock;
 };
 
 // "1:02:03" or "2:03" for a time in milliseconds; "--:--" for an unknown one.
