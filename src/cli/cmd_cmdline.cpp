@@ -51,7 +51,7 @@ int runCmdline(const QStringList &args)
 }
 
 CliCommand reg("cmdline",
-               "cmdline [--profile FILE] [--format avi|mpg|mp4|mkv|webm] [FILE]\n"
+               "cmdline [--profile NAME|FILE] [--format avi|mpg|mp4|mkv|webm] [FILE]\n"
                "                       print the encoder's parameters for the file (or with placeholders)",
                [](const QStringList &args) { return runCmdline(args); });
 

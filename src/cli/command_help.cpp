@@ -25,19 +25,23 @@ const HelpText kHelp[] = {
               u"  --jobs N  analyse N files at once (1 to 8); the output keeps the order given\n"
               u"\n"
               u"Exit status: 0 when every file was analysed, 1 when one was not, 2 on a usage error.\n"},
-    {u"cmdline", u"Usage: halvex-cli cmdline [--profile FILE] [--format FORMAT] [FILE]\n"
+    {u"cmdline", u"Usage: halvex-cli cmdline [--profile NAME|FILE] [--format FORMAT] [FILE]\n"
                  u"\n"
                  u"Prints the ffmpeg parameters that a conversion of FILE would use (without FILE, with\n"
                  u"placeholders for the file names).\n"
                  u"\n"
-                 u"  --profile FILE   the conversion settings of a saved profile (default: the defaults)\n"
+                 u"  --profile NAME|FILE\n"
+                 u"                   a built-in preset or a saved profile by name (halvex-cli profiles),\n"
+                 u"                   else a profile file (default: the default settings)\n"
                  u"  --format FORMAT  the output format (avi, mpg, mp4, mkv or webm), overriding the profile's\n"},
     {u"convert", u"Usage: halvex-cli convert [OPTIONS] FILE...\n"
                  u"\n"
                  u"Converts each file with ffmpeg and prints one status line per file; the error log goes\n"
                  u"to standard error. Ctrl+C aborts the running file.\n"
                  u"\n"
-                 u"  --profile FILE   the conversion settings of a saved profile (default: the defaults)\n"
+                 u"  --profile NAME|FILE\n"
+                 u"                   a built-in preset or a saved profile by name (halvex-cli profiles),\n"
+                 u"                   else a profile file (default: the default settings)\n"
                  u"  --format FORMAT  the output format (avi, mpg, mp4, mkv or webm), overriding the profile's\n"
                  u"  --out DIR        the output folder (default: beside each input)\n"
                  u"  --exists rename|overwrite|skip\n"
@@ -53,7 +57,13 @@ const HelpText kHelp[] = {
              u"\n"
              u"  --out FILE       the script to write; its extension chooses the kind\n"
              u"  --out-dir DIR    the output folder of the conversions\n"
-             u"  --profile FILE, --format FORMAT, --exists POLICY, --keep-dates   as for convert\n"},
+             u"  --profile NAME|FILE, --format FORMAT, --exists POLICY, --keep-dates   as for convert\n"},
+    {u"profiles", u"Usage: halvex-cli profiles [--json]\n"
+                  u"\n"
+                  u"Lists the built-in presets, then the profiles saved in the program's profiles folder, one\n"
+                  u"name a line; each name can be given to --profile.\n"
+                  u"\n"
+                  u"  --json   one JSON array with name, description, builtIn, format and file of each\n"},
     {u"help", u"Usage: halvex-cli help [COMMAND]\n"
               u"\n"
               u"Lists the commands, or explains one.\n"},

@@ -1,5 +1,6 @@
 #include "cli/conversion_options.h"
 
+#include "core/persistence/presets.h"
 #include "core/persistence/profiles.h"
 
 #include <QDir>
@@ -114,7 +115,17 @@ bool ParseConversionArgs(const QString &command, const QStringList &args, TAppPa
             out.Files << a;
         }
     }
-    if (!profile.isEmpty() && !LoadProfile(profile, o.Settings, strings, vcXvid)) {
+    // A name of a preset or of a profile in the profiles folder, else a path.
+    const TProfileLookup named =
+        profile.isEmpty()
+            ? TProfileLookup{}
+            : FindProfileByName(profile, GetBuiltInPresets(params.DataDir, strings),
+                                GetProfiles(params.ProfilesDir, params.LastProfileFile), params.ProfilesDir);
+    if (named.IsBuiltInPreset)
+        LoadBuiltInPreset(named.FilePath, o.Settings, strings, vcXvid);
+    else if (!named.FilePath.isEmpty())
+        profile = named.FilePath;
+    if (!profile.isEmpty() && !named.IsBuiltInPreset && !LoadProfile(profile, o.Settings, strings, vcXvid)) {
         QTextStream(stderr) << "halvex-cli " << command << ": cannot read the profile \"" << profile << "\"\n";
         exitCode = 2;
         return false;

@@ -20,6 +20,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -1276,13 +1277,161 @@ private Q_SLOTS:
         QVERIFY(itemEnabled(audio, acWma2));
     }
 
+    // Audio and subtitle tracks: a list each, languages typed beside it, and the burn-in box; copy,
+    // default and paste carry them.
+    void mp4TrackChoices()
+    {
+        auto w = makeWindow();
+        ctl<QTabWidget>(*w, "pcVideoFormat")->setCurrentIndex(2);
+        QComboBox *audioTracks = ctl<QComboBox>(*w, "cbMp4AudioTracks");
+        QComboBox *subtitles = ctl<QComboBox>(*w, "cbMp4SubtitleTracks");
+        QLineEdit *audioLanguages = ctl<QLineEdit>(*w, "edMp4AudioLanguages");
+        QLineEdit *subtitleLanguages = ctl<QLineEdit>(*w, "edMp4SubtitleLanguages");
+        QCOMPARE(audioTracks->currentText(), u"Chosen track"_s);
+        QCOMPARE(subtitles->currentText(), u"All, with chapters"_s);
+        QVERIFY(!audioLanguages->isEnabled());
+        QVERIFY(!subtitleLanguages->isEnabled());
+        QVERIFY(enabled(*w, "chMp4BurnSubtitles"));
+
+        audioTracks->setCurrentIndex(1);
+        QCOMPARE(w->conversionSettings().Mp4.AudioTracks, u"ALL"_s);
+        subtitles->setCurrentIndex(2);
+        QVERIFY(subtitleLanguages->isEnabled());
+        subtitleLanguages->setFocus();
+        QTest::keyClicks(subtitleLanguages, u"ENG, deu"_s);
+        QCOMPARE(w->conversionSettings().Mp4.SubtitleTracks, u"eng,deu"_s);
+        ctl<QCheckBox>(*w, "chMp4BurnSubtitles")->setChecked(true);
+        QVERIFY(w->conversionSettings().Mp4.BurnSubtitles);
+        // No subtitles: nothing to burn in; no audio: no tracks to choose.
+        subtitles->setCurrentIndex(1);
+        QCOMPARE(w->conversionSettings().Mp4.SubtitleTracks, u"NONE"_s);
+        QVERIFY(!enabled(*w, "chMp4BurnSubtitles"));
+        ctl<QCheckBox>(*w, "chAudioDontCopy")->setChecked(true);
+        QVERIFY(!audioTracks->isEnabled());
+        ctl<QCheckBox>(*w, "chAudioDontCopy")->setChecked(false);
+        subtitles->setCurrentIndex(2);
+        QCOMPARE(w->conversionSettings().Mp4.SubtitleTracks, u"eng,deu"_s);
+
+        w->action(u"actCopyVideoSettings_Mp4"_s)->trigger();
+        w->action(u"actDefaultVideoSettings_Mp4"_s)->trigger();
+        QCOMPARE(audioTracks->currentIndex(), 0);
+        QCOMPARE(subtitles->currentIndex(), 0);
+        QVERIFY(!ctl<QCheckBox>(*w, "chMp4BurnSubtitles")->isChecked());
+        w->action(u"actPasteVideoSettings_Mp4"_s)->trigger();
+        QCOMPARE(audioTracks->currentIndex(), 1);
+        QCOMPARE(subtitles->currentIndex(), 2);
+        QCOMPARE(subtitleLanguages->text(), u"eng,deu"_s);
+        QVERIFY(ctl<QCheckBox>(*w, "chMp4BurnSubtitles")->isChecked());
+    }
+
+    // The presets of the data folder head the profile list under their own heading; choosing one
+    // loads it whole; a profile cannot take a preset's name.
+    void builtInPresets()
+    {
+        const QString appDir = m_tmp.path() + u"/presets-app"_s;
+        const QString presetsDir = appDir + u"/data/presets"_s;
+        QVERIFY(QDir().mkpath(presetsDir));
+        const QDir shipped(QStringLiteral(HALVEX_SOURCE_DIR "/data/presets"));
+        for (const QString &name : shipped.entryList({u"*.ini"_s}, QDir::Files))
+            QVERIFY(QFile::copy(shipped.filePath(name), presetsDir + u'/' + name));
+        QVERIFY(QDir().mkpath(appDir + u"/profiles"_s));
+        QFile mine(appDir + u"/profiles/mine.ini"_s);
+        QVERIFY(mine.open(QIODevice::WriteOnly));
+        mine.write("[MAIN]\r\nAppName=Halvex\r\nAppVer=1.17\r\nOutputFormat=MPG\r\n");
+        mine.close();
+        QVERIFY(QDir().mkpath(appDir + u"/lang"_s));
+        QVERIFY(QFile::copy(QStringLiteral(HALVEX_SOURCE_DIR "/lang/German.ini"), appDir + u"/lang/German.ini"_s));
+
+        auto w = makeWindow(TFileAnalysis::faNone, appDir);
+        TAnsweringServices services;
+        w->setServices(&services);
+        // The first start keeps the defaults: the AVI page with Xvid, the last-session entry chosen.
+        QCOMPARE(w->conversionSettings().OutputFormat, TOutputFormat::ofAvi);
+        QComboBox *cb = ctl<QComboBox>(*w, "cbProfileNew");
+        QCOMPARE(cb->currentIndex(), 0);
+        QCOMPARE(cb->itemText(2), u"Built-in presets"_s);
+        QCOMPARE(cb->itemText(3), u"MP4 H.264 + AAC"_s);
+        QVERIFY(!cb->itemData(3, Qt::ToolTipRole).toString().isEmpty());
+        const int presetCount = int(w->builtInPresets().size());
+        QVERIFY(presetCount >= 8);
+        QCOMPARE(cb->itemText(3 + presetCount), u"My profiles"_s);
+        QCOMPARE(cb->itemText(4 + presetCount), u"mine"_s);
+        QCOMPARE(cb->count(), 5 + presetCount);
+        auto *model = qobject_cast<QStandardItemModel *>(cb->model());
+        QVERIFY(!(model->item(2)->flags() & Qt::ItemIsSelectable));
+        QVERIFY(!(model->item(3 + presetCount)->flags() & Qt::ItemIsEnabled));
+
+        // Choosing a preset loads it over whatever was set.
+        ctl<QCheckBox>(*w, "chNegative")->setChecked(true);
+        cb->setCurrentIndex(3);
+        w->action(u"actLoadSelectedProfile"_s)->trigger();
+        QCOMPARE(w->conversionSettings().OutputFormat, TOutputFormat::ofMp4);
+        QCOMPARE(ctl<QTabWidget>(*w, "pcVideoFormat")->currentIndex(), 2);
+        QCOMPARE(ctl<QComboBox>(*w, "cbMp4Quality")->currentText(), u"22"_s);
+        QVERIFY(!w->conversionSettings().Advanced.Negative);
+        QCOMPARE(cb->currentIndex(), 3);
+        // The user's profile still loads under its heading.
+        cb->setCurrentIndex(4 + presetCount);
+        w->action(u"actLoadSelectedProfile"_s)->trigger();
+        QCOMPARE(w->conversionSettings().OutputFormat, TOutputFormat::ofMpg);
+
+        // A preset's name, as its file or its shown name, is refused with a word why; the file is not written.
+        for (const QString &name : {u"mp4_h264_aac.ini"_s, u"DVD MPG PAL.ini"_s}) {
+            const QString file = appDir + u"/profiles/"_s + name;
+            QVERIFY(!w->SaveProfileFile(file));
+            QVERIFY(!QFile::exists(file));
+        }
+        QCOMPARE(services.warnings.size(), 2);
+        QVERIFY(services.warnings.at(1).contains(u"DVD MPG PAL"_s));
+        QVERIFY(!w->SaveProfileFile(presetsDir + u"/new one.ini"_s));
+        QVERIFY(!QFile::exists(presetsDir + u"/new one.ini"_s));
+        QVERIFY(w->SaveProfileFile(appDir + u"/profiles/DVD for grandma.ini"_s));
+        QCOMPARE(cb->currentText(), u"DVD for grandma"_s);
+
+        // The presets' names are the language's.
+        QVERIFY(SwitchLanguage(w->strings(), w->langIniList(), u"Deutsch"_s));
+        w->SetLang();
+        QCOMPARE(cb->itemText(2), u"Mitgelieferte Voreinstellungen"_s);
+        QCOMPARE(cb->itemText(7), u"MKV: Video behalten, Ton konvertieren"_s);
+        QCOMPARE(cb->currentText(), u"DVD for grandma"_s);
+    }
+
+    // The empty list says what to do, until the first file comes.
+    void emptyListHint()
+    {
+        auto w = makeWindow();
+        TAnsweringServices services;
+        services.answer = true; // "Remove" asks before it empties the list
+        w->setServices(&services);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        auto *hint = w->fileListView()->findChild<QLabel *>(u"lblEmptyList"_s);
+        QVERIFY(hint);
+        QVERIFY(hint->isVisible());
+        QVERIFY(hint->text().contains(u"Add files to list..."_s));
+        QVERIFY(hint->text().contains(u"preset"_s));
+        w->AddFiles(makeFiles(m_tmp.path() + u"/hint"_s, {u"a.mp4"_s}));
+        waitIdle(*w);
+        QVERIFY(!hint->isVisible());
+        w->action(u"actRemoveChecked"_s)->trigger();
+        QVERIFY(hint->isVisible());
+    }
+
     // Not a test: with HALVEX_SCREENSHOT set, saves a picture of the window with a few rows.
     void screenshot()
     {
         const QString out = qEnvironmentVariable("HALVEX_SCREENSHOT");
         if (out.isEmpty())
             QSKIP("HALVEX_SCREENSHOT not set");
-        auto w = makeWindow(TFileAnalysis::faQuick);
+        // German for the last pictures, and the presets in the profile list.
+        const QString appDir = m_tmp.path() + u"/shot-app"_s;
+        QVERIFY(QDir().mkpath(appDir + u"/lang"_s));
+        QFile::copy(QStringLiteral(HALVEX_SOURCE_DIR "/lang/German.ini"), appDir + u"/lang/German.ini"_s);
+        QVERIFY(QDir().mkpath(appDir + u"/data/presets"_s));
+        const QDir shipped(QStringLiteral(HALVEX_SOURCE_DIR "/data/presets"));
+        for (const QString &name : shipped.entryList({u"*.ini"_s}, QDir::Files))
+            QFile::copy(shipped.filePath(name), appDir + u"/data/presets/"_s + name);
+        auto w = makeWindow(TFileAnalysis::faQuick, appDir);
         const QString second = m_tmp.path() + u"/second clip.mkv"_s;
         testsupport::makeMedia(second, {}, 2.0, u"320x240"_s);
         w->AddFiles({m_clip, second});
@@ -1300,6 +1449,20 @@ private Q_SLOTS:
         QVERIFY(w->findChild<QWidget *>(u"pnVideo"_s)->grab().save(QString(out).replace(u".png"_s, u"-mpg.png"_s)));
         ctl<QTabWidget>(*w, "pcVideoFormat")->setCurrentIndex(2);
         QVERIFY(w->findChild<QWidget *>(u"pnVideo"_s)->grab().save(QString(out).replace(u".png"_s, u"-mp4.png"_s)));
+        // The MP4 page with its track choices, the whole window in English and in German.
+        ctl<QComboBox>(*w, "cbMp4AudioTracks")->setCurrentIndex(2);
+        QLineEdit *languages = ctl<QLineEdit>(*w, "edMp4AudioLanguages");
+        languages->setFocus();
+        QTest::keyClicks(languages, u"eng,deu"_s);
+        ctl<QComboBox>(*w, "cbMp4SubtitleTracks")->setCurrentIndex(1);
+        ctl<QComboBox>(*w, "cbMp4SubtitleTracks")->setCurrentIndex(0);
+        ctl<QCheckBox>(*w, "chMp4BurnSubtitles")->setChecked(true);
+        QTest::qWait(200);
+        QVERIFY(w->grab().save(QString(out).replace(u".png"_s, u"-mp4-tracks.png"_s)));
+        QVERIFY(SwitchLanguage(w->strings(), w->langIniList(), u"Deutsch"_s));
+        w->SetLang();
+        QTest::qWait(200);
+        QVERIFY(w->grab().save(QString(out).replace(u".png"_s, u"-mp4-tracks-de.png"_s)));
     }
 };
 

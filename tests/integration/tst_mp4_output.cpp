@@ -197,7 +197,7 @@ void TstMp4Output::convert_data()
     QTest::newRow("MP4 H.265 at a bitrate")
         << page(mcMp4, mvcH265, bitrate(false)) << u"libx265"_s << u"mp4"_s << u"hevc"_s << u"aac"_s << u"mov_text"_s;
     QTest::newRow("MP4 nothing kept") << page(mcMp4, mvcH264,
-                                              [](TConversionSettings &s) { s.Mp4.KeepSubtitles = false; })
+                                              [](TConversionSettings &s) { s.Mp4.SubtitleTracks = u"NONE"_s; })
                                       << u"libx264"_s << u"mp4"_s << u"h264"_s << u"aac"_s << QString();
     QTest::newRow("MKV audio only") << page(mcMkv, mvcH264, [](TConversionSettings &s) { s.Mp4.DoNotCopyVideo = true; })
                                     << u"aac"_s << u"matroska"_s << QString() << u"aac"_s << u"subrip"_s;

@@ -111,6 +111,7 @@ void TestInstalledProgram::checkFiles(const QString &usr)
         u"bin/halvex-cli"_s,
         u"share/halvex/lang/German.ini"_s,
         u"share/halvex/lang/Polish.ini"_s,
+        u"share/halvex/data/presets/mp4_h264_aac.ini"_s,
         u"share/applications/app.halvex.Halvex.desktop"_s,
         u"share/metainfo/app.halvex.Halvex.metainfo.xml"_s,
         u"share/icons/hicolor/scalable/apps/app.halvex.Halvex.svg"_s,
@@ -169,6 +170,11 @@ void TestInstalledProgram::checkPrograms(const QString &usr, const QString &scra
     const QString ffmpeg = QStandardPaths::findExecutable(u"ffmpeg"_s);
     QVERIFY2(tools.out.contains(ffmpeg), qPrintable(tools.out));
     QVERIFY2(tools.out.contains(u"libmediainfo.so.0"_s), qPrintable(tools.out));
+
+    // The presets come from share/halvex/data.
+    const ProgramRun profiles = run(usr + u"/bin/halvex-cli"_s, {u"profiles"_s}, env);
+    QVERIFY2(profiles.code == 0 && profiles.out.startsWith(u"MP4 H.264 + AAC\n"_s),
+             qPrintable(profiles.out + profiles.err));
 }
 
 void TestInstalledProgram::checkWindowFindsGerman(const QString &usr, const QString &scratch)

@@ -46,6 +46,16 @@ QString joinMemo(const QStringList &lines)
     return joined.trimmed().replace(u'"', u"&quot;"_s);
 }
 
+// "CHOSEN", "ALL" and "NONE" upper case, languages as "eng,deu"; empty keeps the current choice.
+QString trackChoice(const QString &value, const QString &current)
+{
+    if (value.trimmed().isEmpty())
+        return current;
+    if (TrackMode(value) != TTrackMode::tmLanguages)
+        return value.trimmed().toUpper();
+    return TrackLanguages(value).join(u',');
+}
+
 int codecIndexFromProfile(const QString &value, int count, int outOfRange, int noMatch, const QString &copyText,
                           int (*byName)(const QString &, int, const QString &))
 {
@@ -132,7 +142,11 @@ bool SaveProfile(const QString &PresetFile, const TConversionSettings &s, const 
     ini.writeString(kMp4, u"Preset"_s, isAuto(mp4.Preset, strings) ? QString() : mp4.Preset.trimmed());
     ini.writeBool(kMp4, u"Video2Pass"_s, mp4.Video2Pass);
     ini.writeBool(kMp4, u"DoNotCopyVideo"_s, mp4.DoNotCopyVideo);
-    ini.writeBool(kMp4, u"KeepSubtitles"_s, mp4.KeepSubtitles);
+    ini.writeString(kMp4, u"AudioTracks"_s, mp4.AudioTracks.trimmed());
+    ini.writeString(kMp4, u"SubtitleTracks"_s, mp4.SubtitleTracks.trimmed());
+    ini.writeBool(kMp4, u"BurnSubtitles"_s, mp4.BurnSubtitles);
+    // Read by versions that know only this key.
+    ini.writeBool(kMp4, u"KeepSubtitles"_s, TrackMode(mp4.SubtitleTracks) != TTrackMode::tmNone);
 
     const TAudioSettings &audio = s.Audio;
     ini.writeString(kAudio, u"AudioCodec"_s, GetAudioCodecIniName(audio.AudioCodec, u"MP3"_s));
@@ -220,6 +234,9 @@ bool LoadProfile(const QString &PresetFile, TConversionSettings &s, const TAppSt
     TMp4Settings &mp4 = s.Mp4;
     mp4.VideoCodec = Mp4VideoCodecIndexByName(
         ini.readString(kMp4, u"VideoCodec"_s, Mp4VideoCodecIniName(mp4.VideoCodec)), mp4.VideoCodec);
+    // A container named without a codec takes its first codec, as the window does when the container changes.
+    if (!ini.valueExists(kMp4, u"VideoCodec"_s) && !Mp4ContainerTakesVideo(mp4.Container, mp4.VideoCodec))
+        mp4.VideoCodec = mvcVp9;
     const QString rate = ini.readString(kMp4, u"RateControl"_s);
     if (rate.trimmed().compare(u"BITRATE"_s, Qt::CaseInsensitive) == 0)
         mp4.RateControl = rcBitrate;
@@ -238,7 +255,12 @@ bool LoadProfile(const QString &PresetFile, TConversionSettings &s, const TAppSt
         mp4.Preset = autoWord;
     mp4.Video2Pass = ini.readBool(kMp4, u"Video2Pass"_s, mp4.Video2Pass);
     mp4.DoNotCopyVideo = ini.readBool(kMp4, u"DoNotCopyVideo"_s, mp4.DoNotCopyVideo);
-    mp4.KeepSubtitles = ini.readBool(kMp4, u"KeepSubtitles"_s, mp4.KeepSubtitles);
+    mp4.AudioTracks = trackChoice(ini.readString(kMp4, u"AudioTracks"_s), mp4.AudioTracks);
+    if (ini.valueExists(kMp4, u"SubtitleTracks"_s))
+        mp4.SubtitleTracks = trackChoice(ini.readString(kMp4, u"SubtitleTracks"_s), mp4.SubtitleTracks);
+    else if (ini.valueExists(kMp4, u"KeepSubtitles"_s))
+        mp4.SubtitleTracks = ini.readBool(kMp4, u"KeepSubtitles"_s, true) ? u"ALL"_s : u"NONE"_s;
+    mp4.BurnSubtitles = ini.readBool(kMp4, u"BurnSubtitles"_s, mp4.BurnSubtitles);
 
     // The spin edits keep their own ranges whatever the file says.
     TAdvancedSettings &adv = s.Advanced;

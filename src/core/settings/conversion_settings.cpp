@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTextStream>
 
 #include <algorithm>
@@ -89,6 +90,75 @@ void SetDefaultVideoSettings_Mp4(TMp4Settings &mp4, const TAppStrings &strings)
     mp4.VideoFPS = strings.Main.Auto;
     mp4.VideoAspect = strings.Main.Auto;
     mp4.Preset = strings.Main.Auto;
+}
+
+TTrackMode TrackMode(const QString &value)
+{
+    const QString v = value.trimmed();
+    if (v.compare("CHOSEN"_L1, Qt::CaseInsensitive) == 0)
+        return TTrackMode::tmChosen;
+    if (v.compare("ALL"_L1, Qt::CaseInsensitive) == 0)
+        return TTrackMode::tmAll;
+    if (v.compare("NONE"_L1, Qt::CaseInsensitive) == 0)
+        return TTrackMode::tmNone;
+    return TTrackMode::tmLanguages;
+}
+
+QStringList TrackLanguages(const QString &value)
+{
+    static const QRegularExpression separators(u"[,;\\s]+"_s);
+    QStringList codes;
+    const QStringList parts = value.split(separators, Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        const QString code = part.toLower();
+        if (!codes.contains(code))
+            codes << code;
+    }
+    return codes;
+}
+
+bool ValidTrackLanguages(const QString &value)
+{
+    static const QRegularExpression code(u"^[a-z]{2,3}$"_s);
+    const QStringList codes = TrackLanguages(value);
+    return !codes.isEmpty() &&
+           std::all_of(codes.cbegin(), codes.cend(), [](const QString &c) { return code.match(c).hasMatch(); });
+}
+
+QStringList Mp4AudioTracksList(const TAppStrings &strings)
+{
+    return {strings.Main.cbMp4AudioTracks_Chosen, strings.Main.cbMp4AudioTracks_All,
+            strings.Main.cbMp4Tracks_Languages};
+}
+
+QStringList Mp4SubtitleTracksList(const TAppStrings &strings)
+{
+    return {strings.Main.cbMp4SubtitleTracks_All, strings.Main.cbMp4SubtitleTracks_None,
+            strings.Main.cbMp4Tracks_Languages};
+}
+
+int Mp4AudioTracksIndex(const QString &value)
+{
+    switch (TrackMode(value)) {
+    case TTrackMode::tmAll:
+        return 1;
+    case TTrackMode::tmLanguages:
+        return 2;
+    default:
+        return 0; // "NONE" is no audio choice: "Do not copy audio stream" is
+    }
+}
+
+int Mp4SubtitleTracksIndex(const QString &value)
+{
+    switch (TrackMode(value)) {
+    case TTrackMode::tmNone:
+        return 1;
+    case TTrackMode::tmLanguages:
+        return 2;
+    default:
+        return 0;
+    }
 }
 
 void SetDefaultAudioSettings(TAudioSettings &audio, const TAppStrings &strings)

@@ -96,7 +96,11 @@ struct TMp4Settings {            // profile section MP4
     QString Preset;              // "Auto" (the codec's default) or one of the codec's presets
     bool Video2Pass = false;     // with an average bitrate
     bool DoNotCopyVideo = false;
-    bool KeepSubtitles = true; // subtitles, chapters and metadata of the source
+    // Which of the source's tracks the file keeps: "CHOSEN" (the audio-track choice), "ALL", "NONE"
+    // (subtitles, chapters and metadata) or ISO 639 codes ("eng,deu"), as the profile keys hold them.
+    QString AudioTracks = QStringLiteral("CHOSEN");
+    QString SubtitleTracks = QStringLiteral("ALL");
+    bool BurnSubtitles = false; // the first kept subtitle into the picture, and no subtitle stream
     bool operator==(const TMp4Settings &) const = default;
 };
 
@@ -197,6 +201,21 @@ bool Mp4ContainerTakesVideo(int container, int codecIndex);
 bool ContainerTakesAudio(const TConversionSettings &s, int audioCodecIndex);
 // The audio codec that "Auto" stands for on the MP4 page: AAC for MP4 and MKV, Opus for WebM.
 int Mp4AutoAudioCodec(int container);
+
+// ---- which tracks the MP4 page keeps ------------------------------------------------------------------
+enum class TTrackMode { tmChosen, tmAll, tmNone, tmLanguages };
+// "CHOSEN", "ALL" and "NONE" without regard to case; any other text names languages.
+TTrackMode TrackMode(const QString &value);
+// The codes of a languages value, lower case, in the order given: "ENG, deu" gives eng and deu.
+QStringList TrackLanguages(const QString &value);
+// Two or three letters each, at least one code.
+bool ValidTrackLanguages(const QString &value);
+// The list items: Audio "Chosen track", "All tracks", "Languages:"; subtitles All, None, "Languages:".
+QStringList Mp4AudioTracksList(const TAppStrings &strings);
+QStringList Mp4SubtitleTracksList(const TAppStrings &strings);
+// The list index of a value (audio: 0 chosen, 1 all, 2 languages; subtitles: 0 all, 1 none, 2 languages).
+int Mp4AudioTracksIndex(const QString &value);
+int Mp4SubtitleTracksIndex(const QString &value);
 
 // ---- value lists (item 0 of the automatic lists is strings.Main.Auto) --------------------------
 QStringList Mp4ContainerList(); // "MP4", "MKV", "WebM"

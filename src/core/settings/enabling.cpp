@@ -39,6 +39,10 @@ TEnabling ComputeEnabling(const TConversionSettings &s)
     e.cbMp4VideoAspect = mp4Encode;
     // FFmpeg's x265 and SVT-AV1 wrappers take no "-pass": only x264 and libvpx run two passes.
     e.chMp4Video2Pass = mp4Encode && mp4Bitrate && (s.Mp4.VideoCodec == mvcH264 || s.Mp4.VideoCodec == mvcVp9);
+    e.cbMp4AudioTracks = !s.Audio.DoNotCopyAudio;
+    e.edMp4AudioLanguages = e.cbMp4AudioTracks && TrackMode(s.Mp4.AudioTracks) == TTrackMode::tmLanguages;
+    e.edMp4SubtitleLanguages = TrackMode(s.Mp4.SubtitleTracks) == TTrackMode::tmLanguages;
+    e.chMp4BurnSubtitles = mp4Encode && TrackMode(s.Mp4.SubtitleTracks) != TTrackMode::tmNone;
 
     // Audio: a DVD preset fixes the audio, so nothing of it can be chosen.
     const bool dvdPreset = mpgPage && !mpgCustom;

@@ -28,8 +28,12 @@ struct TEnabling {
     bool cbMp4Preset = true;
     bool cbMp4VideoFPS = true;
     bool cbMp4VideoAspect = true;
-    bool chMp4Video2Pass = true; // x264 and VP9 at an average bitrate
-    bool chMp4KeepSubtitles = true;
+    bool chMp4Video2Pass = true;        // x264 and VP9 at an average bitrate
+    bool cbMp4AudioTracks = true;       // with its label
+    bool edMp4AudioLanguages = true;    // when the audio list stands at languages
+    bool cbMp4SubtitleTracks = true;    // with its label
+    bool edMp4SubtitleLanguages = true; // when the subtitle list stands at languages
+    bool chMp4BurnSubtitles = true;     // subtitles kept and the picture encoded
     // audio
     bool chAudioDontCopy = true;
     bool cbAudioCodec = true;

@@ -1,9 +1,15 @@
 #include "core/settings/mp4_params.h"
+#include "core/settings/mp4_tracks.h"
 
 #include "core/localization/app_strings.h"
 #include "core/media/ffmpeg_stream_parser.h"
 #include "core/media/video_file_info.h"
 #include "core/support/numbers.h"
+
+#include <QSize>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -104,6 +110,11 @@ QList<TSourceStream> SourceStreams(const TVideoFileInfo &info)
             while (end < rest.size() && rest.at(end) != u' ' && rest.at(end) != u',')
                 ++end;
             st.Codec = rest.left(end).toLower();
+            // "#0:1(eng): " or "#0:0[0x1e0](eng): ": the language is the last bracket before the kind.
+            const QString head = line.left(at);
+            const qsizetype open = head.lastIndexOf(u'(');
+            if (open >= 0 && head.endsWith(u')'))
+                st.Language = head.mid(open + 1, head.size() - open - 2).trimmed().toLower();
             break;
         }
         if (st.Index >= 0 && !st.Kind.isEmpty())
@@ -117,6 +128,37 @@ bool IsTextSubtitleCodec(const QString &codec)
     static const QStringList text{u"subrip"_s, u"srt"_s,  u"ass"_s,      u"ssa"_s,      u"mov_text"_s,
                                   u"webvtt"_s, u"text"_s, u"microdvd"_s, u"subviewer"_s};
     return text.contains(codec);
+}
+
+double Mp4BitsPerPixel(int codecIndex)
+{
+    // What each generation saves over H.264 at about the same picture.
+    switch (codecIndex) {
+    case mvcH264:
+        return 0.10;
+    case mvcH265:
+        return 0.065;
+    case mvcVp9:
+        return 0.06;
+    case mvcAv1:
+        return 0.045;
+    default:
+        return 0.10;
+    }
+}
+
+int Mp4AutoVideoBitrate(int codecIndex, int width, int height, double fps, int sourceKbits)
+{
+    if (fps <= 0)
+        fps = 25;
+    // A picture so small that the estimate would starve it still gets this much.
+    constexpr int lowest = 64;
+    int kbits = lowest;
+    if (width > 0 && height > 0)
+        kbits = std::max(lowest, int(std::lround(double(width) * height * fps * Mp4BitsPerPixel(codecIndex) / 1000.0)));
+    if (sourceKbits > 0)
+        kbits = std::min(kbits, sourceKbits);
+    return kbits;
 }
 
 TBuildResult GetMp4VideoCodecStr(const TBuildContext &ctx)
@@ -179,6 +221,15 @@ TBuildResult GetMp4VideoParamsStr(const TBuildContext &ctx)
         // libvpx reads -crf as a cap under a bitrate unless the bitrate is 0.
         if (m.VideoCodec == mvcVp9)
             p += " -b:v 0"_L1;
+    } else if (IsAutoText(m.VideoBitrate, ctx.Strings)) {
+        const QSize size = OutputVideoSize(ctx);
+        double fps = src.FPS;
+        if (!IsAutoText(m.VideoFPS, ctx.Strings))
+            fps = TryStrToFloat(m.VideoFPS).value_or(fps);
+        // Without the stream's own figure the whole file's bounds it.
+        const int sourceKbits = src.Bitrate > 0 ? src.Bitrate : ctx.FileInfo.OverallBitrate;
+        p += " -b:v "_L1 +
+             QString::number(Mp4AutoVideoBitrate(m.VideoCodec, size.width(), size.height(), fps, sourceKbits)) + u'k';
     } else {
         TBuildResult error;
         if (!AppendVideoBitrate(ctx, m.VideoBitrate, 0.3, p, error))
@@ -312,8 +363,18 @@ TBuildResult GetMp4ContainerParamsStr(const TBuildContext &ctx)
     QStringList p;
     TBuildResult result;
 
-    if (!m.KeepSubtitles) {
-        p << u"-sn -map_chapters -1 -map_metadata -1"_s;
+    if (Mp4UsesTrackChoice(ctx)) {
+        const TMp4TrackPlan plan = Mp4TrackPlan(ctx);
+        if (!plan.Error.isEmpty())
+            return {BuildErrorSentinel, plan.Error};
+        p << plan.Maps;
+        if (!plan.SubtitleCodec.isEmpty())
+            p << plan.SubtitleCodec;
+        p << (plan.KeepChapters ? u"-map_metadata 0 -map_chapters 0"_s : u"-map_chapters -1"_s);
+        result.Note = plan.Notes.join(u"; "_s);
+    } else if (TrackMode(m.SubtitleTracks) == TTrackMode::tmNone) {
+        // The streams keep their languages and titles; only subtitles and chapters go.
+        p << u"-sn -map_chapters -1"_s;
     } else {
         // FFmpeg takes one subtitle stream of its own accord; every one is kept by naming them all,
         // and then the video and audio must be named too.

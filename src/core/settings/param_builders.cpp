@@ -1,6 +1,7 @@
 #include "core/settings/param_builders.h"
 
 #include "core/settings/mp4_params.h"
+#include "core/settings/mp4_tracks.h"
 
 #include "core/localization/app_strings.h"
 #include "core/media/video_file_info.h"
@@ -220,6 +221,11 @@ bool appendVideoFps(const TBuildContext &ctx, const QString &text, QString &p, T
 } // namespace
 
 // ---- video ---------------------------------------------------------------------------------------
+
+QSize OutputVideoSize(const TBuildContext &ctx)
+{
+    return outputSize(ctx);
+}
 
 bool AppendVideoBitrate(const TBuildContext &ctx, const QString &text, double factor, QString &p, TBuildResult &error)
 {
@@ -607,8 +613,10 @@ TBuildResult GetAdvancedParamsStr(const TBuildContext &ctx)
     if (en.chVideoFourcc && adv.ForceVideoTag && !adv.VideoTag.isEmpty())
         tag = "-vtag "_L1 + adv.VideoTag;
 
+    // The MP4 page's track choices name every stream themselves.
+    const bool trackPlan = isMp4Page(s) && Mp4UsesTrackChoice(ctx);
     QString map;
-    if (en.cbAudioTrackNo && ctx.AudioTrackNo > 0)
+    if (en.cbAudioTrackNo && ctx.AudioTrackNo > 0 && !trackPlan)
         map = GetMapParams(ctx);
 
     QString scale;
@@ -698,12 +706,17 @@ TBuildResult GetAdvancedParamsStr(const TBuildContext &ctx)
     QString result;
     if (!tag.isEmpty())
         result = u' ' + tag;
-    if (!chain.isEmpty())
+    const QString burnGraph = trackPlan ? Mp4TrackPlan(ctx).BurnGraph : QString();
+    if (!burnGraph.isEmpty())
+        result = Mp4BurnFilterArgs(burnGraph, chain) + u' ' + result;
+    else if (!chain.isEmpty())
         result = "-vf "_L1 + chain.join(u',') + u' ' + result;
     if (!map.isEmpty())
         result += u' ' + map;
     if (isMp4Page(s)) {
         TBuildResult container = GetMp4ContainerParamsStr(ctx);
+        if (container.IsError())
+            return container;
         if (!container.Piece.isEmpty())
             container.Piece = QString(result.trimmed() + u' ' + container.Piece).trimmed();
         else

@@ -39,6 +39,8 @@ QString MpegFrameRateFor(double sourceFps);
 int GetAutoVideoBitrate(const TVideoFileInfo &info, double factor);
 // Appends " -b:v <n>k" for the bitrate text ("Auto": the estimate for the output size), or sets error.
 bool AppendVideoBitrate(const TBuildContext &ctx, const QString &text, double factor, QString &p, TBuildResult &error);
+// The picture size the resolution choice gives (the source's, made even, for Auto).
+QSize OutputVideoSize(const TBuildContext &ctx);
 int GetScaledVideoBitrate(int width, int height, int fallback, double factor, double fps, double bpp);
 int GetCpuCount();                  // of this machine
 int GetCpuCount(int reportedCount); // <= 0 gives 2, above 32 gives 4

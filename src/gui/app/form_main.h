@@ -5,6 +5,7 @@
 #include "core/localization/app_strings.h"
 #include "core/localization/lang_ini_list.h"
 #include "core/persistence/copy_buffers.h"
+#include "core/persistence/presets.h"
 #include "core/persistence/profiles.h"
 #include "core/persistence/settings_file.h"
 #include "core/settings/conversion_settings.h"
@@ -149,6 +150,7 @@ public:
     void GetProfiles();
     void LoadProfileFile(const QString &fileName); // a profile chosen by the user, then the rules
     bool SaveProfileFile(const QString &fileName); // reports a failure to the user
+    const QList<TBuiltInPreset> &builtInPresets() const { return m_presets; }
     // Copies the main window's stored state into the settings record (and back).
     TMainSettings mainSettings() const;
     void applyMainSettings(const TMainSettings &ms);
@@ -226,6 +228,8 @@ private:
     void askEncoders();
     void updateTrayItemText();
     void updateProfileBoxColours();
+    void fillProfileBox(); // the presets (read again) and the profiles, keeping the selection
+    bool isInPresetsDir(const QString &fileName) const;
     void showHideMainWindow();
     // Shows or hides a grid column, keeping the width of a hidden one for the settings file.
     void setColumnShown(int column, bool shown);
@@ -239,6 +243,8 @@ private:
     TConversionSettings m_settings;
     TEnabling m_enabling;
     QList<TProfileInfo> m_profiles;
+    QList<TBuiltInPreset> m_presets;
+    QList<TProfileComboItem> m_profileItems; // what each item of cbProfileNew is
     TCopyBuffers m_copyBuffers;
     QStringList m_resolutionPresets;
     int m_defaultVideoCodec = vcXvid;

@@ -40,6 +40,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QTabWidget>
@@ -255,19 +256,29 @@ void TFormMain::connectSettingsControls()
     connect(cbProfileNew, &QComboBox::activated, actions[u"actLoadSelectedProfile"_s], &QAction::trigger);
     connect(actions[u"actLoadSelectedProfile"_s], &QAction::triggered, this, [this] {
         const int item = cbProfileNew->currentIndex();
-        if (item == 0) {
+        if (item < 0 || item >= m_profileItems.size())
+            return;
+        const TProfileComboItem &chosen = m_profileItems.at(item);
+        switch (chosen.Kind) {
+        case TProfileItemKind::pkLastSession:
             LoadProfile(m_params.LastProfileFile, m_settings, m_strings, m_defaultVideoCodec);
-            settingsToControls();
-            InitControls();
-        } else if (item == 1) {
+            break;
+        case TProfileItemKind::pkDefault:
             actions[u"actSetDefaultEncoderSettings"_s]->trigger();
-        } else if (item >= 2 && !m_profiles.isEmpty()) {
-            const int entry = item - 2 < m_profiles.size() ? item - 2 : 0;
-            LoadProfile(QDir(m_params.ProfilesDir).filePath(m_profiles.at(entry).ShortFileName), m_settings, m_strings,
-                        m_defaultVideoCodec);
-            settingsToControls();
-            InitControls();
+            return;
+        case TProfileItemKind::pkPreset:
+            LoadBuiltInPreset(m_presets.at(chosen.Entry).FilePath, m_settings, m_strings, m_defaultVideoCodec);
+            m_advancedPanel->setAudioTrackIndex(0); // the defaults it starts from include the track choice
+            break;
+        case TProfileItemKind::pkProfile:
+            LoadProfile(QDir(m_params.ProfilesDir).filePath(m_profiles.at(chosen.Entry).ShortFileName), m_settings,
+                        m_strings, m_defaultVideoCodec);
+            break;
+        case TProfileItemKind::pkHeading:
+            return;
         }
+        settingsToControls();
+        InitControls();
     });
     connect(actions[u"actSetDefaultEncoderSettings"_s], &QAction::triggered, this, [this] {
         SetDefaultParams(m_settings, m_strings, m_defaultVideoCodec);
@@ -281,9 +292,14 @@ void TFormMain::connectSettingsControls()
                         DialogFilter(m_strings.Main.dlgSaveProfile_Filter, u"ini"_s));
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setDefaultSuffix(u"ini"_s);
-        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
-            return;
-        SaveProfileFile(dlg.selectedFiles().first());
+        // A preset's name is refused with a word why; the dialog then asks again.
+        while (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty()) {
+            const QString file = dlg.selectedFiles().first();
+            const bool presetName = BuiltInPresetNamed(m_presets, file) || isInPresetsDir(file);
+            SaveProfileFile(file);
+            if (!presetName)
+                return;
+        }
     });
     connect(actions[u"actLoadProfile"_s], &QAction::triggered, this, [this] {
         const QString file = QFileDialog::getOpenFileName(this, QString(), m_params.ProfilesDir,
@@ -501,13 +517,40 @@ void TFormMain::refreshPasteActions()
 void TFormMain::GetProfiles()
 {
     m_profiles = ::GetProfiles(m_params.ProfilesDir, m_params.LastProfileFile);
-    const QSignalBlocker b(cbProfileNew);
-    cbProfileNew->clear();
-    if (auto *d = dynamic_cast<TProfileItemDelegate *>(cbProfileNew->itemDelegate()))
-        d->setProfiles(m_profiles);
-    cbProfileNew->addItems(ProfileComboItems(m_profiles, m_strings));
-    cbProfileNew->setCurrentIndex(0);
+    fillProfileBox();
+    setComboIndex(cbProfileNew, 0);
     updateProfileBoxColours();
+}
+
+void TFormMain::fillProfileBox()
+{
+    m_presets = GetBuiltInPresets(m_params.DataDir, m_strings);
+    m_profileItems = ProfileComboLayout(m_presets, m_profiles, m_strings);
+    const QSignalBlocker b(cbProfileNew);
+    const int current = cbProfileNew->currentIndex();
+    cbProfileNew->clear();
+    if (auto *d = dynamic_cast<TProfileItemDelegate *>(cbProfileNew->itemDelegate())) {
+        d->setProfiles(m_profiles);
+        d->setItems(m_profileItems);
+    }
+    auto *model = qobject_cast<QStandardItemModel *>(cbProfileNew->model());
+    for (int i = 0; i < m_profileItems.size(); ++i) {
+        const TProfileComboItem &item = m_profileItems.at(i);
+        cbProfileNew->addItem(item.Text);
+        if (!item.Description.isEmpty())
+            cbProfileNew->setItemData(i, item.Description, Qt::ToolTipRole);
+        // A heading only names what follows.
+        if (item.Kind == TProfileItemKind::pkHeading && model)
+            model->item(i)->setFlags(Qt::NoItemFlags);
+    }
+    if (current >= 0 && current < cbProfileNew->count())
+        cbProfileNew->setCurrentIndex(current);
+}
+
+bool TFormMain::isInPresetsDir(const QString &fileName) const
+{
+    return QDir::cleanPath(QFileInfo(fileName).absolutePath()) ==
+           QDir::cleanPath(QFileInfo(BuiltInPresetsDir(m_params.DataDir)).absoluteFilePath());
 }
 
 void TFormMain::updateProfileBoxColours()
@@ -534,6 +577,15 @@ void TFormMain::LoadProfileFile(const QString &fileName)
 
 bool TFormMain::SaveProfileFile(const QString &fileName)
 {
+    if (const TBuiltInPreset *preset = BuiltInPresetNamed(m_presets, fileName)) {
+        m_services->warning(this, FormatLangStr(m_strings.Main.PresetNameTaken, preset->DisplayName));
+        return false;
+    }
+    if (isInPresetsDir(fileName)) {
+        m_services->warning(this,
+                            FormatLangStr(m_strings.Main.PresetNameTaken, QFileInfo(fileName).completeBaseName()));
+        return false;
+    }
     QString error;
     if (!SaveProfile(fileName, m_settings, m_strings, &error)) {
         m_services->warning(this, error);
@@ -543,7 +595,9 @@ bool TFormMain::SaveProfileFile(const QString &fileName)
     if (QDir::cleanPath(saved.absolutePath())
             .compare(QDir::cleanPath(QFileInfo(m_params.ProfilesDir).absoluteFilePath()), Qt::CaseInsensitive) == 0) {
         GetProfiles();
-        setComboIndex(cbProfileNew, ProfileComboIndexOf(m_profiles, saved.fileName()));
+        const int entry = ProfileComboIndexOf(m_profiles, saved.fileName()) - 2;
+        setComboIndex(cbProfileNew,
+                      entry >= 0 ? ProfileComboItemOf(m_profileItems, TProfileItemKind::pkProfile, entry) : 0);
     }
     return true;
 }
@@ -684,6 +738,7 @@ void TFormMain::SetLang()
     lblIfOutputExists->setText(s.lblIfOutputExists);
     lblAfterConversion->setText(s.lblAfterConversion);
     m_model->retranslate();
+    m_view->setEmptyHint(FormatLangStr(s.lblEmptyList));
     m_addFilesFilter = s.dlgOpen_Filter1 + u" (*.mp4 *.m4v *.mp4v);;"_s + s.dlgOpen_Filter2 + u" ("_s +
                        SupportedFilesPattern().replace(u';', u' ') + u')';
 
@@ -691,13 +746,9 @@ void TFormMain::SetLang()
     fillCombo(cbAfterConversion,
               {s.cbAfterConversion_DoNothing, s.cbAfterConversion_CloseApplication, s.cbAfterConversion_CloseWindows});
     fillCombo(cbOutputExists, {s.cbOutputExists_Rename, s.cbOutputExists_Overwrite, s.cbOutputExists_Skip});
-    if (cbProfileNew->count() > 1) {
-        const QStringList items = ProfileComboItems({}, m_strings);
-        cbProfileNew->setItemText(0, items.value(0));
-        cbProfileNew->setItemText(1, items.value(1));
-        if (cbProfileNew->currentIndex() < 0)
-            setComboIndex(cbProfileNew, 0);
-    }
+    // The headings and the presets' names and descriptions are the language's; the selection stays.
+    if (cbProfileNew->count() > 1)
+        fillProfileBox();
     // Each part refills its lists in place, so that every selection survives, and gives the
     // record's automatic entries the new word for "Auto".
     for (TSettingsPanel *panel : std::as_const(m_panels))

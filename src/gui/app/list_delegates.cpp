@@ -35,8 +35,16 @@ QPair<QColor, QColor> TProfileItemDelegate::itemColors(int item) const
 {
     QColor bg(240, 240, 240);
     QColor fg(Qt::black);
-    if (item >= 2 && item - 2 < m_profiles.size()) {
-        const TProfileItemColors c = ProfileItemColors(m_profiles.at(item - 2));
+    int profile = item - 2;
+    if (!m_items.isEmpty()) {
+        const TProfileItemKind kind =
+            item >= 0 && item < m_items.size() ? m_items.at(item).Kind : TProfileItemKind::pkLastSession;
+        if (kind == TProfileItemKind::pkHeading)
+            return {QColor(214, 219, 226), QColor(40, 48, 60)};
+        profile = kind == TProfileItemKind::pkProfile ? m_items.at(item).Entry : -1;
+    }
+    if (profile >= 0 && profile < m_profiles.size()) {
+        const TProfileItemColors c = ProfileItemColors(m_profiles.at(profile));
         bg = WinColorToQColor(c.Background);
         fg = WinColorToQColor(c.Text);
     }
@@ -58,8 +66,10 @@ void TProfileItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     painter->fillRect(option.rect, gradient);
     painter->setPen(DarkenColor(bg, 6));
     painter->drawLine(option.rect.topLeft(), option.rect.topRight());
+    const TProfileItemKind kind =
+        index.row() >= 0 && index.row() < m_items.size() ? m_items.at(index.row()).Kind : TProfileItemKind::pkProfile;
     QFont f = option.font;
-    if (index.row() == 1)
+    if (index.row() == 1 || kind == TProfileItemKind::pkHeading)
         f.setBold(true);
     painter->setFont(f);
     painter->setPen(fg);
@@ -76,7 +86,20 @@ void TProfileItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     }
     QString shown = text;
     shown.remove(u'\r');
-    painter->drawText(r, shown, to);
+    if (kind == TProfileItemKind::pkPreset && !m_items.at(index.row()).Description.isEmpty()) {
+        // The name, then as much of the description as fits, paler.
+        const int nameWidth = painter->fontMetrics().horizontalAdvance(shown);
+        painter->drawText(r, shown, to);
+        QColor pale = fg;
+        pale.setAlpha(150);
+        painter->setPen(pale);
+        const QRect rest = r.adjusted(nameWidth + 10, 0, 0, 0);
+        const QString description =
+            painter->fontMetrics().elidedText(m_items.at(index.row()).Description, Qt::ElideRight, rest.width());
+        painter->drawText(rest, description, to);
+    } else {
+        painter->drawText(r, shown, to);
+    }
     painter->restore();
 }
 

@@ -1,6 +1,7 @@
 // How the profile list and the resolution list draw their entries.
 #pragma once
 
+#include "core/persistence/presets.h"
 #include "core/persistence/profiles.h"
 
 #include <QColor>
@@ -14,12 +15,15 @@ QColor DarkenColor(const QColor &c, int percent);
 
 // Item 0 and 1 are the built-in entries (item 1 bold); profile entries take their colours, with a
 // gradient from the lightened colour and the escapes of the display name turned into line breaks and tabs.
+// Headings are bold on a darker grey; a preset shows its description in grey after its name.
 class TProfileItemDelegate final : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
     TProfileItemDelegate(const QList<TProfileInfo> &profiles, QObject *parent);
     void setProfiles(const QList<TProfileInfo> &profiles) { m_profiles = profiles; }
+    // What each item of the list is; without it every item from 2 on is a profile.
+    void setItems(const QList<TProfileComboItem> &items) { m_items = items; }
     // Background and text of an item when it is not selected.
     QPair<QColor, QColor> itemColors(int item) const;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -27,6 +31,7 @@ public:
 
 private:
     QList<TProfileInfo> m_profiles;
+    QList<TProfileComboItem> m_items;
 };
 
 // Items 0 and 1 bold; percentages, 16:9 and 4:3 entries each on their own background colour.

@@ -7,6 +7,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
@@ -85,8 +86,15 @@ QColor SelectedRowGridColor(const QPalette &palette, bool focused, int selectedR
 TFileListView::TFileListView(QWidget *parent)
     : QTableView(parent)
     , m_footer(new TFileListFooter(horizontalHeader(), this))
+    , m_emptyHint(new QLabel(viewport()))
 {
     setObjectName(u"ng"_s);
+    m_emptyHint->setObjectName(u"lblEmptyList"_s);
+    m_emptyHint->setAlignment(Qt::AlignCenter);
+    m_emptyHint->setWordWrap(true);
+    m_emptyHint->setForegroundRole(QPalette::PlaceholderText);
+    // Drops and clicks go to the list beneath.
+    m_emptyHint->setAttribute(Qt::WA_TransparentForMouseEvents);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSortingEnabled(false); // sorting is started by a header click, see below
@@ -122,6 +130,30 @@ TFileListView::TFileListView(QWidget *parent)
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
 }
 
+void TFileListView::setEmptyHint(const QString &text)
+{
+    m_emptyHint->setText(text);
+}
+
+void TFileListView::setModel(QAbstractItemModel *newModel)
+{
+    if (model())
+        disconnect(model(), nullptr, this, nullptr);
+    QTableView::setModel(newModel);
+    if (newModel) {
+        connect(newModel, &QAbstractItemModel::rowsInserted, this, &TFileListView::updateEmptyHint);
+        connect(newModel, &QAbstractItemModel::rowsRemoved, this, &TFileListView::updateEmptyHint);
+        connect(newModel, &QAbstractItemModel::modelReset, this, &TFileListView::updateEmptyHint);
+        connect(newModel, &QAbstractItemModel::layoutChanged, this, &TFileListView::updateEmptyHint);
+    }
+    updateEmptyHint();
+}
+
+void TFileListView::updateEmptyHint()
+{
+    m_emptyHint->setVisible(!model() || model()->rowCount() == 0);
+}
+
 void TFileListView::setFooterVisible(bool visible)
 {
     m_footerVisible = visible;
@@ -150,6 +182,7 @@ void TFileListView::updateGeometries()
     setViewportMargins(indicator, horizontalHeader()->isHidden() ? 0 : horizontalHeader()->sizeHint().height(), 0,
                        footerHeight);
     QTableView::updateGeometries();
+    m_emptyHint->setGeometry(viewport()->rect().adjusted(20, 10, -20, -10));
     const QRect vg = viewport()->geometry();
     m_footer->setGeometry(vg.left() - indicator, vg.bottom() + 1, vg.width() + indicator, footerHeight);
 }

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTableView>
 
+class QLabel;
 class TFileListModel;
 
 // The cell lines of selected rows: the selection colour while the grid has the focus and at most one
@@ -43,6 +44,9 @@ public:
     void setFooterVisible(bool visible);
     bool isFooterVisible() const { return m_footerVisible; }
     QList<int> selectedRowIndexes() const; // sorted, each row once
+    // The words shown in the middle of the list while it holds no file.
+    void setEmptyHint(const QString &text);
+    void setModel(QAbstractItemModel *model) override;
 
 Q_SIGNALS:
     void filesDropped(const QStringList &paths);
@@ -56,6 +60,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void updateEmptyHint();
+
     TFileListFooter *m_footer;
+    QLabel *m_emptyHint;
     bool m_footerVisible = true;
 };

@@ -6,7 +6,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 using namespace panelui;
@@ -25,7 +29,17 @@ TMp4PagePanel::TMp4PagePanel(const TSettingsPanelContext &ctx, QWidget *parent)
     cbMp4VideoAspect = combo(u"cbMp4VideoAspect", true);
     chMp4Video2Pass = check(u"chMp4Video2Pass");
     chMp4VideoDontCopy = check(u"chMp4VideoDontCopy");
-    chMp4KeepSubtitles = check(u"chMp4KeepSubtitles");
+    chMp4BurnSubtitles = check(u"chMp4BurnSubtitles");
+    cbMp4AudioTracks = combo(u"cbMp4AudioTracks", false);
+    cbMp4SubtitleTracks = combo(u"cbMp4SubtitleTracks", false);
+    edMp4AudioLanguages = named(new QLineEdit, u"edMp4AudioLanguages");
+    edMp4SubtitleLanguages = named(new QLineEdit, u"edMp4SubtitleLanguages");
+    for (QLineEdit *ed : {edMp4AudioLanguages, edMp4SubtitleLanguages}) {
+        ed->setPlaceholderText(u"eng,deu"_s);
+        ed->setMaximumWidth(90);
+    }
+    lblMp4AudioTracks = label(u"lblMp4AudioTracks");
+    lblMp4SubtitleTracks = label(u"lblMp4SubtitleTracks");
     lblMp4Container = label(u"lblMp4Container");
     lblMp4VideoCodec = label(u"lblMp4VideoCodec");
     lblMp4RateControl = label(u"lblMp4RateControl");
@@ -62,7 +76,18 @@ TMp4PagePanel::TMp4PagePanel(const TSettingsPanelContext &ctx, QWidget *parent)
     addRow(lblMp4VideoFPS, cbMp4VideoFPS);
     ++row;
     addRow(lblMp4VideoAspect, cbMp4VideoAspect);
-    for (QCheckBox *box : {chMp4Video2Pass, chMp4VideoDontCopy, chMp4KeepSubtitles})
+    // Each track list with its languages beside it.
+    for (auto [lbl, list, languages] :
+         {std::tuple{lblMp4AudioTracks, cbMp4AudioTracks, edMp4AudioLanguages},
+          std::tuple{lblMp4SubtitleTracks, cbMp4SubtitleTracks, edMp4SubtitleLanguages}}) {
+        auto *h = new QHBoxLayout;
+        h->setSpacing(3);
+        h->addWidget(list, 1);
+        h->addWidget(languages);
+        g->addWidget(lbl, ++row, 0);
+        g->addLayout(h, row, 1, 1, 2);
+    }
+    for (QCheckBox *box : {chMp4Video2Pass, chMp4VideoDontCopy, chMp4BurnSubtitles})
         g->addWidget(box, ++row, 0, 1, 3);
     g->setColumnStretch(1, 1);
     g->setRowStretch(row + 1, 1);
@@ -98,7 +123,22 @@ TMp4PagePanel::TMp4PagePanel(const TSettingsPanelContext &ctx, QWidget *parent)
            [this](const QString &t) { settings().Mp4.VideoAspect = t; });
     onEdit(chMp4Video2Pass, &QCheckBox::toggled, [this](bool on) { settings().Mp4.Video2Pass = on; });
     onEdit(chMp4VideoDontCopy, &QCheckBox::toggled, [this](bool on) { settings().Mp4.DoNotCopyVideo = on; });
-    onEdit(chMp4KeepSubtitles, &QCheckBox::toggled, [this](bool on) { settings().Mp4.KeepSubtitles = on; });
+    onEdit(chMp4BurnSubtitles, &QCheckBox::toggled, [this](bool on) { settings().Mp4.BurnSubtitles = on; });
+    bindTracks(cbMp4AudioTracks, edMp4AudioLanguages, &TMp4Settings::AudioTracks, {u"CHOSEN"_s, u"ALL"_s});
+    bindTracks(cbMp4SubtitleTracks, edMp4SubtitleLanguages, &TMp4Settings::SubtitleTracks, {u"ALL"_s, u"NONE"_s});
+}
+
+void TMp4PagePanel::bindTracks(QComboBox *list, QLineEdit *languages, QString TMp4Settings::*field,
+                               const QStringList &words)
+{
+    const auto write = [this, list, languages, field, words] {
+        const int i = list->currentIndex();
+        settings().Mp4.*field =
+            (i >= 0 && i < words.size()) ? words.at(i) : TrackLanguages(languages->text()).join(u',');
+    };
+    // The list decides which controls apply, so the window takes the change through the enabling rules.
+    onEdit(list, &QComboBox::currentIndexChanged, [write](int) { write(); });
+    onEdit(languages, &QLineEdit::textEdited, [write](const QString &) { write(); });
 }
 
 void TMp4PagePanel::fillLists()
@@ -109,6 +149,8 @@ void TMp4PagePanel::fillLists()
     fillCombo(cbMp4VideoBitrate, AviVideoBitrateList(strings()));
     fillCombo(cbMp4VideoFPS, VideoFpsList(strings()));
     fillCombo(cbMp4VideoAspect, VideoAspectList(strings()));
+    fillCombo(cbMp4AudioTracks, Mp4AudioTracksList(strings()));
+    fillCombo(cbMp4SubtitleTracks, Mp4SubtitleTracksList(strings()));
     fillCodecLists();
     markCodecItems();
 }
@@ -159,7 +201,14 @@ void TMp4PagePanel::settingsToControls()
     setComboText(cbMp4VideoAspect, m.VideoAspect);
     chMp4Video2Pass->setChecked(m.Video2Pass);
     chMp4VideoDontCopy->setChecked(m.DoNotCopyVideo);
-    chMp4KeepSubtitles->setChecked(m.KeepSubtitles);
+    chMp4BurnSubtitles->setChecked(m.BurnSubtitles);
+    setComboIndex(cbMp4AudioTracks, Mp4AudioTracksIndex(m.AudioTracks));
+    setComboIndex(cbMp4SubtitleTracks, Mp4SubtitleTracksIndex(m.SubtitleTracks));
+    // A languages edit keeps what was typed while its list stands elsewhere.
+    if (TrackMode(m.AudioTracks) == TTrackMode::tmLanguages)
+        edMp4AudioLanguages->setText(m.AudioTracks);
+    if (TrackMode(m.SubtitleTracks) == TTrackMode::tmLanguages)
+        edMp4SubtitleLanguages->setText(m.SubtitleTracks);
 }
 
 void TMp4PagePanel::applyEnabling(const TEnabling &e)
@@ -172,7 +221,11 @@ void TMp4PagePanel::applyEnabling(const TEnabling &e)
     panelui::setEnabled(e.cbMp4VideoFPS, {cbMp4VideoFPS, lblMp4VideoFPS});
     panelui::setEnabled(e.cbMp4VideoAspect, {cbMp4VideoAspect, lblMp4VideoAspect});
     panelui::setEnabled(e.chMp4Video2Pass, {chMp4Video2Pass});
-    panelui::setEnabled(e.chMp4KeepSubtitles, {chMp4KeepSubtitles});
+    panelui::setEnabled(e.cbMp4AudioTracks, {cbMp4AudioTracks, lblMp4AudioTracks});
+    panelui::setEnabled(e.edMp4AudioLanguages, {edMp4AudioLanguages});
+    panelui::setEnabled(e.cbMp4SubtitleTracks, {cbMp4SubtitleTracks, lblMp4SubtitleTracks});
+    panelui::setEnabled(e.edMp4SubtitleLanguages, {edMp4SubtitleLanguages});
+    panelui::setEnabled(e.chMp4BurnSubtitles, {chMp4BurnSubtitles});
     const bool bitrate = settings().Mp4.RateControl == rcBitrate;
     for (QWidget *w : {static_cast<QWidget *>(cbMp4Quality), static_cast<QWidget *>(lblMp4Quality)})
         w->setVisible(!bitrate);
@@ -194,7 +247,11 @@ void TMp4PagePanel::setLang()
     lblMp4VideoAspect->setText(s.lblAviVideoAspect);
     chMp4Video2Pass->setText(s.chAviVideo2Pass);
     chMp4VideoDontCopy->setText(s.chAviVideoDontCopy);
-    chMp4KeepSubtitles->setText(s.chMp4KeepSubtitles);
+    chMp4BurnSubtitles->setText(s.chMp4BurnSubtitles);
+    lblMp4AudioTracks->setText(s.lblMp4AudioTracks);
+    lblMp4SubtitleTracks->setText(s.lblMp4SubtitleTracks);
+    edMp4AudioLanguages->setToolTip(s.Mp4LanguagesHint);
+    edMp4SubtitleLanguages->setToolTip(s.Mp4LanguagesHint);
 
     const QString oldAuto = cbMp4VideoAspect->count() > 0 ? cbMp4VideoAspect->itemText(0) : s.Auto;
     TMp4Settings &m = settings().Mp4;

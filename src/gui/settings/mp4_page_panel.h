@@ -4,6 +4,8 @@
 
 #include "gui/settings/settings_panel.h"
 
+class QLineEdit;
+
 class TMp4PagePanel final : public TSettingsPanel
 {
     Q_OBJECT
@@ -16,13 +18,18 @@ public:
     void setEncoders(const QStringList &encoders) override;
 
 private:
+    // A track list and its languages edit write one record field: the list's word, or the languages typed.
+    void bindTracks(QComboBox *list, QLineEdit *languages, QString TMp4Settings::*field, const QStringList &words);
     void fillCodecLists(); // quality and preset lists of the chosen codec
     void markCodecItems(); // codecs the container or the installed tool cannot take
 
     QStringList m_encoders;
     QComboBox *cbMp4Container, *cbMp4VideoCodec, *cbMp4RateControl, *cbMp4Quality, *cbMp4VideoBitrate, *cbMp4Preset,
         *cbMp4VideoFPS, *cbMp4VideoAspect;
-    QCheckBox *chMp4Video2Pass, *chMp4VideoDontCopy, *chMp4KeepSubtitles;
+    QCheckBox *chMp4Video2Pass, *chMp4VideoDontCopy, *chMp4BurnSubtitles;
+    QComboBox *cbMp4AudioTracks, *cbMp4SubtitleTracks;
+    QLineEdit *edMp4AudioLanguages, *edMp4SubtitleLanguages;
+    QLabel *lblMp4AudioTracks, *lblMp4SubtitleTracks;
     QLabel *lblMp4Container, *lblMp4VideoCodec, *lblMp4RateControl, *lblMp4Quality, *lblMp4VideoBitrate,
         *lblMp4VideoBitrateUnit, *lblMp4Preset, *lblMp4VideoFPS, *lblMp4VideoAspect;
 };

@@ -14,6 +14,12 @@ const QString kSource = u"src=160x120@25;sbitrate=500;sbpp=0.2;vindex=0;audio=2/
                         u"streams=Stream #0:0: Video: h264 (High), yuv420p, 160x120, 25 fps|"
                         u"Stream #0:1(eng): Audio: aac (LC), 48000 Hz, stereo, fltp;"_s;
 const QString kSubtitles = u"|Stream #0:2(eng): Subtitle: subrip|Stream #0:3: Subtitle: hdmv_pgs_subtitle;"_s;
+// Two audio tracks and three subtitles (two text, one picture) in several languages.
+const QString kTracks = u"streams=Stream #0:0: Video: h264 (High), yuv420p, 160x120, 25 fps|"
+                        u"Stream #0:1(eng): Audio: aac (LC), 48000 Hz, stereo, fltp|"
+                        u"Stream #0:2(deu): Audio: aac (LC), 48000 Hz, stereo, fltp (default)|"
+                        u"Stream #0:3(eng): Subtitle: subrip|Stream #0:4(fra): Subtitle: ass|"
+                        u"Stream #0:5(deu): Subtitle: dvd_subtitle, 720x576;"_s;
 const QString kKeep = u"-map_metadata 0 -map_chapters 0"_s;
 const QString kFast = u"-movflags +faststart"_s;
 } // namespace
@@ -78,8 +84,9 @@ void TestMp4Params::pieces_data()
     QTest::newRow("VP9 cpu-used 5") << u"container=webm;x4codec=3;x4preset=5"_s
                                     << u"-c:v libvpx-vp9 -deadline good -cpu-used 5 -row-mt 1 -crf 31 -b:v 0"_s << opus
                                     << kKeep << QString();
+    // 160 x 120 x 25 x 0.1 bits is 48 kbit/s; the estimate does not go below 64.
     QTest::newRow("average bitrate, Auto estimate")
-        << u"container=mp4;x4rate=b"_s << x264 + u" -b:v 500k"_s << aac << kKeep + u' ' + kFast << QString();
+        << u"container=mp4;x4rate=b"_s << x264 + u" -b:v 64k"_s << aac << kKeep + u' ' + kFast << QString();
     QTest::newRow("average bitrate typed")
         << u"container=mkv;x4codec=3;x4rate=b;x4bitrate=1500"_s
         << u"-c:v libvpx-vp9 -deadline good -cpu-used 2 -row-mt 1 -b:v 1500k"_s << aac << kKeep << QString();
@@ -119,9 +126,45 @@ void TestMp4Params::pieces_data()
     QTest::newRow("chosen track maps the video and the track")
         << u"container=mkv;track=1;"_s + kSource.chopped(1) + kSubtitles << x264 + u" -crf 23"_s << aac
         << u"-map 0:0 -map 0:1 -map 0:2 -map 0:3 -c:s copy "_s + kKeep << QString();
-    QTest::newRow("nothing kept") << u"container=mp4;x4keep=0;"_s + kSource.chopped(1) + kSubtitles
-                                  << x264 + u" -crf 23"_s << aac << u"-sn -map_chapters -1 -map_metadata -1 "_s + kFast
-                                  << QString();
+    QTest::newRow("nothing kept") << u"container=mp4;x4subs=NONE;"_s + kSource.chopped(1) + kSubtitles
+                                  << x264 + u" -crf 23"_s << aac << u"-sn -map_chapters -1 "_s + kFast << QString();
+
+    // Track choices: every kept audio track takes the page's codec; subtitles by language; burned in.
+    const QString x264q = x264 + u" -crf 23"_s;
+    QTest::newRow("all audio tracks, all subtitles")
+        << u"container=mkv;x4audio=all;"_s + kTracks << x264q << aac
+        << u"-map 0:v:0? -map 0:a? -map 0:3 -map 0:4 -map 0:5 -c:s copy "_s + kKeep << QString();
+    QTest::newRow("audio of one language, subtitles of two")
+        << u"container=mp4;x4audio=DEU;x4subs=fra, deu;"_s + kTracks << x264q << aac
+        << u"-map 0:v:0? -map 0:2 -map 0:4 -c:s mov_text "_s + kKeep + u' ' + kFast
+        << u"Picture subtitles left out: 0:5 (dvd_subtitle) (MP4 holds text subtitles only)"_s;
+    QTest::newRow("no audio of the languages: the first, with a note")
+        << u"container=mkv;x4audio=ita,spa;x4subs=none;"_s + kTracks << x264q << aac
+        << u"-map 0:v:0? -map 0:a:0? -map_chapters -1"_s
+        << u"No audio track in ita,spa: the first audio track is kept"_s;
+    QTest::newRow("all audio, no subtitles, no video")
+        << u"container=mkv;x4audio=ALL;x4subs=NONE;x4novideo=1;"_s + kTracks << u"-vn"_s << aac
+        << u"-map 0:a? -map_chapters -1"_s << QString();
+    QTest::newRow("burn a text subtitle: the name escaped for the filter graph")
+        << u"container=mkv;x4burn=1;file=/m/a b/it's [1], x.mkv;"_s + kTracks << x264q << aac
+        << u"-filter_complex \"[0:v:0]subtitles=filename=/m/a b/it\\\\\\'s \\[1\\]\\, x.mkv:si=0[vout]\" "
+           u"-map [vout] -map 0:a:0? "_s +
+               kKeep
+        << QString();
+    QTest::newRow("burn the first subtitle of a language: a picture, before scaling")
+        << u"container=mp4;x4burn=1;x4subs=deu;res=1;resw=320;resh=240;"_s + kTracks << x264q << aac
+        << u"-filter_complex \"[0:v:0][0:5]overlay,scale=320:240[vout]\" -map [vout] -map 0:a:0? "_s + kKeep + u' ' +
+               kFast
+        << QString();
+    QTest::newRow("burn without subtitles")
+        << u"container=mkv;x4burn=1;x4audio=all"_s << x264q << aac << u"-map 0:v:0? -map 0:a? "_s + kKeep
+        << u"No subtitle to burn into the picture"_s;
+    QTest::newRow("languages that are no codes")
+        << u"container=mkv;x4audio=English!;"_s + kTracks << x264q << aac << QString()
+        << u"Languages: English!\nLanguages are ISO 639 codes separated by commas, e.g. eng,deu!"_s;
+    QTest::newRow("burning from a name with a double quote")
+        << u"container=mkv;x4burn=1;file=/m/say \"hi\".mkv;"_s + kTracks << x264q << aac << QString()
+        << u"Subtitles cannot be burned in from a file whose name holds a double quote:\n/m/say \"hi\".mkv"_s;
 
     // Refused: a clear message, never a command the tool rejects.
     QTest::newRow("WebM refuses H.264") << u"container=webm"_s << u"ERROR"_s << opus << kKeep
@@ -209,11 +252,15 @@ void TestMp4Params::twoPasses()
 void TestMp4Params::sourceStreams()
 {
     const SettingsCase c(kSource.chopped(1) + kSubtitles.chopped(1) +
-                         u"|Stream #0:12[0x1e0]: Data: bin_data|Guess ...|Stream #0:13: Attachment: ttf"_s);
+                         u"|Stream #0:12[0x1e0](GER): Data: bin_data|Guess ...|Stream #0:13: Attachment: ttf"_s);
     const QList<TSourceStream> streams = SourceStreams(c.info);
-    const QList<TSourceStream> expected{{0, u"Video"_s, u"h264"_s},      {1, u"Audio"_s, u"aac"_s},
-                                        {2, u"Subtitle"_s, u"subrip"_s}, {3, u"Subtitle"_s, u"hdmv_pgs_subtitle"_s},
-                                        {12, u"Data"_s, u"bin_data"_s},  {13, u"Attachment"_s, u"ttf"_s}};
+    // The language from "(eng)", also after a hexadecimal id.
+    const QList<TSourceStream> expected{{0, u"Video"_s, u"h264"_s},
+                                        {1, u"Audio"_s, u"aac"_s, u"eng"_s},
+                                        {2, u"Subtitle"_s, u"subrip"_s, u"eng"_s},
+                                        {3, u"Subtitle"_s, u"hdmv_pgs_subtitle"_s},
+                                        {12, u"Data"_s, u"bin_data"_s, u"ger"_s},
+                                        {13, u"Attachment"_s, u"ttf"_s}};
     QCOMPARE(streams, expected);
     QVERIFY(IsTextSubtitleCodec(u"ass"_s));
     QVERIFY(!IsTextSubtitleCodec(u"dvd_subtitle"_s));

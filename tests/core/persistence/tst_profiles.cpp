@@ -42,7 +42,8 @@ TConversionSettings unusualSettings()
     s.Mpg = {mvNtscDvd, 1, u"6000"_s, u"23.976"_s, true, true};
     s.Audio = {acAc3, u"192"_s, u"48000"_s, 3, true, 250};
     // The container is written only while its page is active.
-    s.Mp4 = {mcMp4, mvcVp9, rcBitrate, u"40"_s, u"3000"_s, u"50"_s, u"2.35"_s, u"4"_s, true, true, false};
+    s.Mp4 = {mcMp4,  mvcVp9, rcBitrate, u"40"_s,      u"3000"_s, u"50"_s, u"2.35"_s,
+             u"4"_s, true,   true,      u"deu,eng"_s, u"fra"_s,  true};
     TAdvancedSettings &a = s.Advanced;
     a.Resolution = 5;
     a.ResWidth = 1280;
@@ -74,6 +75,8 @@ QString field(const TConversionSettings &s, const QString &name)
 {
     const QHash<QString, QString> values{
         {u"OutputFormat"_s, QString::number(int(s.OutputFormat))},
+        {u"MP4/AudioTracks"_s, s.Mp4.AudioTracks},
+        {u"MP4/SubtitleTracks"_s, s.Mp4.SubtitleTracks},
         {u"AVI/VideoCodec"_s, QString::number(s.Avi.VideoCodec)},
         {u"AVI/VideoBitrate"_s, s.Avi.VideoBitrate},
         {u"AVI/VideoFPS"_s, s.Avi.VideoFPS},
@@ -236,6 +239,17 @@ private Q_SLOTS:
         QTest::newRow("output format avi") << QByteArray("[MAIN]\nOutputFormat=avi") << u"OutputFormat"_s << u"0"_s;
         QTest::newRow("output format unknown") << QByteArray("[MAIN]\nOutputFormat=mov") << u"OutputFormat"_s << u"0"_s;
         QTest::newRow("output format mkv") << QByteArray("[MAIN]\nOutputFormat=mkv") << u"OutputFormat"_s << u"2"_s;
+        // Track choices: older profiles knew only whether subtitles (and chapters) were kept.
+        QTest::newRow("KeepSubtitles=0 of older profiles")
+            << QByteArray("[MP4]\nKeepSubtitles=0") << u"MP4/SubtitleTracks"_s << u"NONE"_s;
+        QTest::newRow("KeepSubtitles=1 of older profiles")
+            << QByteArray("[MP4]\nKeepSubtitles=1") << u"MP4/SubtitleTracks"_s << u"ALL"_s;
+        QTest::newRow("SubtitleTracks before KeepSubtitles")
+            << QByteArray("[MP4]\nKeepSubtitles=0\nSubtitleTracks=Eng") << u"MP4/SubtitleTracks"_s << u"eng"_s;
+        QTest::newRow("no track keys keep the choice") << QByteArray("[MP4]") << u"MP4/AudioTracks"_s << u"deu,eng"_s;
+        QTest::newRow("all in lower case") << QByteArray("[MP4]\nAudioTracks=all") << u"MP4/AudioTracks"_s << u"ALL"_s;
+        QTest::newRow("languages tidied")
+            << QByteArray("[MP4]\nAudioTracks= ENG; pol ,eng") << u"MP4/AudioTracks"_s << u"eng,pol"_s;
     }
     void reading()
     {
@@ -247,6 +261,32 @@ private Q_SLOTS:
         TConversionSettings s = unusualSettings(); // MPG page, H.264, volume 250, rotation 270
         QVERIFY(LoadProfile(file, s, m_strings, vcH264));
         QCOMPARE(::field(s, field), expected);
+    }
+
+    // A container named without a codec takes its first one, as the window does; a codec the profile
+    // names stays, and the builder explains why the container refuses it.
+    void containerWithoutCodec_data()
+    {
+        QTest::addColumn<QByteArray>("sections");
+        QTest::addColumn<int>("codec");
+        QTest::newRow("WebM: VP9") << QByteArray("[MAIN]\nOutputFormat=WEBM") << int(mvcVp9);
+        QTest::newRow("WebM with an empty MP4 section")
+            << QByteArray("[MAIN]\nOutputFormat=webm\n[MP4]\nQuality=30") << int(mvcVp9);
+        QTest::newRow("MKV takes H.264") << QByteArray("[MAIN]\nOutputFormat=MKV") << int(mvcH264);
+        QTest::newRow("WebM naming H.264")
+            << QByteArray("[MAIN]\nOutputFormat=WEBM\n[MP4]\nVideoCodec=H.264") << int(mvcH264);
+        QTest::newRow("WebM naming AV1") << QByteArray("[MAIN]\nOutputFormat=WEBM\n[MP4]\nVideoCodec=AV1")
+                                         << int(mvcAv1);
+    }
+    void containerWithoutCodec()
+    {
+        QFETCH(QByteArray, sections);
+        QFETCH(int, codec);
+        const QString file = path(u"container.ini"_s);
+        writeFile(file, sections + "\n");
+        TConversionSettings s = DefaultConversionSettings(m_strings);
+        QVERIFY(LoadProfile(file, s, m_strings, vcXvid));
+        QCOMPARE(s.Mp4.VideoCodec, codec);
     }
 
     void autoIsTheCurrentLanguagesWord()

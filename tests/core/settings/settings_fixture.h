@@ -25,8 +25,9 @@ struct SettingsCase {
     // rotate, memo (lines split at "|"); source: src (WxH@fps), sbitrate, sbpp, scan, vindex,
     // audio (ch/rate/kbit/index, tracks separated by "+"), acount (stream count, after audio), track, fdk, cpu.
     // MP4 page: container (mp4/mkv/webm, selects the page), x4codec, x4rate (q/b), x4quality, x4bitrate,
-    // x4fps, x4aspect, x4preset, x4pass2, x4novideo, x4keep; encoders (comma list), streams (FFmpeg's
-    // "Stream #" lines, "|" between them), acodecff (the first track's FFmpeg codec name).
+    // x4fps, x4aspect, x4preset, x4pass2, x4novideo, x4audio (AudioTracks), x4subs (SubtitleTracks),
+    // x4burn; encoders (comma list), streams (FFmpeg's "Stream #" lines, "|" between them), acodecff (the
+    // first track's FFmpeg codec name), file (the source's name).
     explicit SettingsCase(const QString &spec = {})
     {
         info.NumberOfVideoStreams = 0;
@@ -77,8 +78,14 @@ private:
             mp4.Video2Pass = on;
         else if (key == QLatin1String("x4novideo"))
             mp4.DoNotCopyVideo = on;
-        else if (key == QLatin1String("x4keep"))
-            mp4.KeepSubtitles = on;
+        else if (key == QLatin1String("x4audio"))
+            mp4.AudioTracks = v;
+        else if (key == QLatin1String("x4subs"))
+            mp4.SubtitleTracks = v;
+        else if (key == QLatin1String("x4burn"))
+            mp4.BurnSubtitles = on;
+        else if (key == QLatin1String("file"))
+            info.FileName = v;
         else if (key == QLatin1String("encoders"))
             encoders = v.split(u',');
         else if (key == QLatin1String("streams")) {
