@@ -25,6 +25,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
@@ -1288,7 +1289,7 @@ private Q_SLOTS:
         QLineEdit *audioLanguages = ctl<QLineEdit>(*w, "edMp4AudioLanguages");
         QLineEdit *subtitleLanguages = ctl<QLineEdit>(*w, "edMp4SubtitleLanguages");
         QCOMPARE(audioTracks->currentText(), u"Chosen track"_s);
-        QCOMPARE(subtitles->currentText(), u"All, with chapters"_s);
+        QCOMPARE(subtitles->currentText(), u"All"_s);
         QVERIFY(!audioLanguages->isEnabled());
         QVERIFY(!subtitleLanguages->isEnabled());
         QVERIFY(enabled(*w, "chMp4BurnSubtitles"));
@@ -1457,6 +1458,14 @@ private Q_SLOTS:
         ctl<QComboBox>(*w, "cbMp4SubtitleTracks")->setCurrentIndex(1);
         ctl<QComboBox>(*w, "cbMp4SubtitleTracks")->setCurrentIndex(0);
         ctl<QCheckBox>(*w, "chMp4BurnSubtitles")->setChecked(true);
+        // The page scrolls on a small screen: its end, where the new choices are, in view.
+        QWidget *burn = ctl<QCheckBox>(*w, "chMp4BurnSubtitles");
+        for (QWidget *p = burn->parentWidget(); p; p = p->parentWidget()) {
+            if (auto *area = qobject_cast<QScrollArea *>(p)) {
+                area->ensureWidgetVisible(burn);
+                break;
+            }
+        }
         QTest::qWait(200);
         QVERIFY(w->grab().save(QString(out).replace(u".png"_s, u"-mp4-tracks.png"_s)));
         QVERIFY(SwitchLanguage(w->strings(), w->langIniList(), u"Deutsch"_s));

@@ -235,6 +235,7 @@ struct TMainModuleStrings {
     QString cbMp4SubtitleTracks_All;
     QString cbMp4SubtitleTracks_None;
     QString Mp4LanguagesHint;
+    QString Mp4SubtitleTracksHint;
     QString chMp4BurnSubtitles;
     QString Mp4LanguagesInvalid;
     QString Mp4NoAudioOfLanguages;

@@ -36,7 +36,7 @@ TMp4PagePanel::TMp4PagePanel(const TSettingsPanelContext &ctx, QWidget *parent)
     edMp4SubtitleLanguages = named(new QLineEdit, u"edMp4SubtitleLanguages");
     for (QLineEdit *ed : {edMp4AudioLanguages, edMp4SubtitleLanguages}) {
         ed->setPlaceholderText(u"eng,deu"_s);
-        ed->setMaximumWidth(90);
+        ed->setMinimumWidth(56);
     }
     lblMp4AudioTracks = label(u"lblMp4AudioTracks");
     lblMp4SubtitleTracks = label(u"lblMp4SubtitleTracks");
@@ -80,10 +80,13 @@ TMp4PagePanel::TMp4PagePanel(const TSettingsPanelContext &ctx, QWidget *parent)
     for (auto [lbl, list, languages] :
          {std::tuple{lblMp4AudioTracks, cbMp4AudioTracks, edMp4AudioLanguages},
           std::tuple{lblMp4SubtitleTracks, cbMp4SubtitleTracks, edMp4SubtitleLanguages}}) {
+        // The list gives way to the languages, which must stay readable in the narrow panel.
+        list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        list->setMinimumContentsLength(6);
         auto *h = new QHBoxLayout;
         h->setSpacing(3);
         h->addWidget(list, 1);
-        h->addWidget(languages);
+        h->addWidget(languages, 1);
         g->addWidget(lbl, ++row, 0);
         g->addLayout(h, row, 1, 1, 2);
     }
@@ -252,6 +255,7 @@ void TMp4PagePanel::setLang()
     lblMp4SubtitleTracks->setText(s.lblMp4SubtitleTracks);
     edMp4AudioLanguages->setToolTip(s.Mp4LanguagesHint);
     edMp4SubtitleLanguages->setToolTip(s.Mp4LanguagesHint);
+    cbMp4SubtitleTracks->setToolTip(s.Mp4SubtitleTracksHint);
 
     const QString oldAuto = cbMp4VideoAspect->count() > 0 ? cbMp4VideoAspect->itemText(0) : s.Auto;
     TMp4Settings &m = settings().Mp4;
