@@ -12,6 +12,7 @@
 #include "support/test_media.h"
 #include "support/test_system.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -1468,6 +1469,12 @@ private Q_SLOTS:
         }
         QTest::qWait(200);
         QVERIFY(w->grab().save(QString(out).replace(u".png"_s, u"-mp4-tracks.png"_s)));
+        // The profile list opened: the presets under their heading.
+        QComboBox *profiles = ctl<QComboBox>(*w, "cbProfileNew");
+        profiles->showPopup();
+        QTest::qWait(300);
+        QVERIFY(profiles->view()->window()->grab().save(QString(out).replace(u".png"_s, u"-profiles.png"_s)));
+        profiles->hidePopup();
         QVERIFY(SwitchLanguage(w->strings(), w->langIniList(), u"Deutsch"_s));
         w->SetLang();
         QTest::qWait(200);
