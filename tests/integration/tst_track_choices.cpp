@@ -117,7 +117,6 @@ void TstTrackChoices::initTestCase()
 QString TstTrackChoices::convert(const QString &source, const SettingsChange &change, const QString &outDir)
 {
     BatchFixture f;
-    f.Engine.setStepDelay(0);
     TBatchOptions o;
     o.Settings = DefaultConversionSettings(f.Strings);
     o.Settings.OutputFormat = TOutputFormat::ofMp4;
