@@ -45,6 +45,9 @@ int runCmdline(const QStringList &args)
     const TPiecesOutcome built = BuildCommandPieces(ctx, false);
     for (const QString &m : built.Messages)
         QTextStream(stderr) << "halvex-cli: " << m << '\n';
+    // A builder that refuses a value leaves no command line that a conversion would run.
+    if (built.Rejected)
+        return 1;
     // As many passes as a conversion runs.
     QTextStream(stdout) << CommandLineText(built.Pieces, input, UsesSpeedPreset(s), RunsTwoPasses(s, en)) << '\n';
     return 0;

@@ -33,7 +33,11 @@ const HelpText kHelp[] = {
                  u"  --profile NAME|FILE\n"
                  u"                   a built-in preset or a saved profile by name (halvex-cli profiles),\n"
                  u"                   else a profile file (default: the default settings)\n"
-                 u"  --format FORMAT  the output format (avi, mpg, mp4, mkv or webm), overriding the profile's\n"},
+                 u"  --format FORMAT  the output format (avi, mpg, mp4, mkv or webm), overriding the profile's\n"
+                 u"  --analysis-seconds N   the longest the analysis of FILE may take (default 60)\n"
+                 u"\n"
+                 u"Exit status: 0 with the command line printed; 1 when a setting is refused (the reason on\n"
+                 u"standard error, no command line).\n"},
     {u"convert", u"Usage: halvex-cli convert [OPTIONS] FILE...\n"
                  u"\n"
                  u"Converts each file with ffmpeg and prints one status line per file; the error log goes\n"
@@ -47,7 +51,14 @@ const HelpText kHelp[] = {
                  u"  --exists rename|overwrite|skip\n"
                  u"                   what to do with an output file that exists already (default: rename)\n"
                  u"  --keep-dates     give each output the dates of its input\n"
-                 u"  --jobs N         convert N files at once (1 to 8)\n"
+                 u"  --jobs N         convert N files at once (1 to 8; default: the settings file's, else 1)\n"
+                 u"  --stall-seconds N\n"
+                 u"                   stop a file whose ffmpeg prints nothing for N seconds (0: never;\n"
+                 u"                   default: the settings file's, else 120); an analysis that prints\n"
+                 u"                   nothing for as long is stopped too\n"
+                 u"  --analysis-seconds N\n"
+                 u"                   refuse a file whose analysis takes longer (1 to 86400; default: the\n"
+                 u"                   settings file's, else 60)\n"
                  u"\n"
                  u"Exit status: 0 when every file converted, non-zero otherwise.\n"},
     {u"bat", u"Usage: halvex-cli bat --out FILE.bat|FILE.sh [OPTIONS] FILE...\n"
@@ -57,7 +68,8 @@ const HelpText kHelp[] = {
              u"\n"
              u"  --out FILE       the script to write; its extension chooses the kind\n"
              u"  --out-dir DIR    the output folder of the conversions\n"
-             u"  --profile NAME|FILE, --format FORMAT, --exists POLICY, --keep-dates   as for convert\n"},
+             u"  --profile NAME|FILE, --format FORMAT, --exists POLICY, --keep-dates,\n"
+             u"  --stall-seconds N, --analysis-seconds N   as for convert\n"},
     {u"profiles", u"Usage: halvex-cli profiles [--json]\n"
                   u"\n"
                   u"Lists the built-in presets, then the profiles saved in the program's profiles folder, one\n"

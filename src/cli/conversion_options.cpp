@@ -2,6 +2,8 @@
 
 #include "core/persistence/presets.h"
 #include "core/persistence/profiles.h"
+#include "core/persistence/settings_file.h"
+#include "core/support/text_cut.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,6 +27,10 @@ bool ParseConversionArgs(const QString &command, const QStringList &args, TAppPa
     const bool isCmdline = command == "cmdline"_L1;
     TBatchOptions &o = out.Options;
     o.Settings = DefaultConversionSettings(strings);
+    // The settings file's BATCH section, as the window reads it; the options below override it.
+    LoadBatchSettings(params);
+    o.Jobs = params.ConversionJobs;
+    o.StallTimeoutSec = params.StallTimeoutSec;
     QString profile;
     QString format;
     for (qsizetype i = 0; i < args.size(); ++i) {
@@ -84,6 +90,25 @@ bool ParseConversionArgs(const QString &command, const QStringList &args, TAppPa
                 exitCode = usageError(command, error);
                 return false;
             }
+        } else if ((!isCmdline && a == "--stall-seconds"_L1) || a == "--analysis-seconds"_L1) {
+            QString text;
+            if (!value(text))
+                return false;
+            const bool stall = a == "--stall-seconds"_L1;
+            bool ok = false;
+            const int n = text.trimmed().toInt(&ok);
+            if (!ok || n < (stall ? 0 : MinAnalysisTimeoutSec) ||
+                n > (stall ? MaxStallTimeoutSec : MaxAnalysisTimeoutSec)) {
+                exitCode = usageError(
+                    command, stall ? u"--stall-seconds takes a number from 0 (never) to %1"_s.arg(MaxStallTimeoutSec)
+                                   : u"--analysis-seconds takes a number from %1 to %2"_s.arg(MinAnalysisTimeoutSec)
+                                         .arg(MaxAnalysisTimeoutSec));
+                return false;
+            }
+            // The stall time also ends an analysis that prints nothing for as long.
+            (stall ? params.StallTimeoutSec : params.AnalysisTimeoutSec) = n;
+            if (stall)
+                o.StallTimeoutSec = n;
         } else if (!isCmdline && a == "--sshlogin"_L1) {
             QString text;
             if (!value(text))
@@ -102,14 +127,15 @@ bool ParseConversionArgs(const QString &command, const QStringList &args, TAppPa
             QStringList errors;
             const qsizetype before = out.Machines.size();
             if (!ReadSshLoginFile(file, out.Machines, &errors) || out.Machines.size() == before) {
-                exitCode = usageError(command, u"--sshloginfile %1: %2"_s.arg(
-                                                   file, errors.isEmpty() ? u"no logins"_s : errors.join(u"; "_s)));
+                exitCode = usageError(
+                    command, u"--sshloginfile \"%1\": %2"_s.arg(
+                                 CutForMessage(file), errors.isEmpty() ? u"no logins"_s : errors.join(u"; "_s)));
                 return false;
             }
         } else if (!isCmdline && a == "--keep-dates"_L1) {
             o.KeepDates = true;
         } else if (a.startsWith(u'-') && a.size() > 1) {
-            exitCode = usageError(command, u"unknown option %1"_s.arg(a));
+            exitCode = usageError(command, u"unknown option %1"_s.arg(CutForMessage(a)));
             return false;
         } else {
             out.Files << a;
@@ -126,7 +152,8 @@ bool ParseConversionArgs(const QString &command, const QStringList &args, TAppPa
     else if (!named.FilePath.isEmpty())
         profile = named.FilePath;
     if (!profile.isEmpty() && !named.IsBuiltInPreset && !LoadProfile(profile, o.Settings, strings, vcXvid)) {
-        QTextStream(stderr) << "halvex-cli " << command << ": cannot read the profile \"" << profile << "\"\n";
+        QTextStream(stderr) << "halvex-cli " << command << ": cannot read the profile \"" << CutForMessage(profile)
+                            << "\"\n";
         exitCode = 2;
         return false;
     }

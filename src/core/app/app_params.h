@@ -25,6 +25,10 @@ inline constexpr int MaxConversionJobs = 8;
 inline constexpr int DefaultStallTimeoutSec = 120;
 inline constexpr int MinStallTimeoutSec = 10; // a shorter silence is normal while an encoder opens its input
 inline constexpr int MaxStallTimeoutSec = 86400;
+// The analysis run of a file ("ffmpeg -i FILE") always has a deadline: there is no "never".
+inline constexpr int DefaultAnalysisTimeoutSec = 60;
+inline constexpr int MinAnalysisTimeoutSec = 1;
+inline constexpr int MaxAnalysisTimeoutSec = 86400;
 
 struct TAppParams {
     bool DeleteIncomplete = false;
@@ -60,6 +64,9 @@ struct TAppParams {
     int ConversionJobs = 1;
     // Seconds an encoder may stay silent before it counts as stalled and is stopped; 0: never.
     int StallTimeoutSec = 120;
+    // Seconds the analysis of a file ("ffmpeg -i") may take before it is stopped and the file refused. A
+    // shorter stall time above also ends an analysis that prints nothing for that long.
+    int AnalysisTimeoutSec = DefaultAnalysisTimeoutSec;
 
     QString AppDir;       // the executable's folder, no trailing "/"
     bool Portable = true; // everything beside the executable; else settings in the user's config folder

@@ -223,7 +223,9 @@ void TConversionJob::startAnalysis()
                                           params = m_ctx.AnalysisParams, ffmpeg = m_ctx.FFmpeg]() mutable {
         TAnalysisOutcome outcome;
         analyzer(file, outcome.Info, params);
-        outcome.Encoders = FFmpegEncoders(ffmpeg);
+        // A tool that just hung on the analysis would hang on the question too.
+        if (outcome.Info.AnalysisProblem.isEmpty())
+            outcome.Encoders = FFmpegEncoders(ffmpeg);
         outcome.HasLibFdkAac = outcome.Encoders.contains(u"libfdk_aac"_s);
         promise->addResult(outcome);
         promise->finish();
@@ -246,6 +248,11 @@ void TConversionJob::continueWhenAnalysed()
         m_fileInfo = f.result().Info;
         m_hasLibFdkAac = f.result().HasLibFdkAac;
         m_encoders = f.result().Encoders;
+    }
+    // An analysis that had to be stopped (a tool that hung, a file that never ends) says nothing to build on.
+    if (!m_fileInfo.AnalysisProblem.isEmpty()) {
+        refuse(m_state.Output, ShownFileName(m_state.Input) + u": "_s + m_fileInfo.AnalysisProblem);
+        return;
     }
     m_state.Figures.FrameCount = m_fileInfo.VideoStreams[0].Frames;
     buildAndRun();
@@ -472,6 +479,9 @@ void TConversionJob::refuse(const QString &output, const QString &reason)
         return;
     }
     m_state.Output = output;
+    // A temporary output made for the row goes with it.
+    if (!m_writeName.isEmpty() && m_writeName != output)
+        DeleteFileForced(m_writeName);
     m_writeName.clear();
     m_runParams.clear();
     m_state.Reason = reason;

@@ -83,7 +83,7 @@ bool AnalyzeWithFFmpegCached(const QString &fileName, TVideoFileInfo &vfi, TAppP
     if (cache.find(fileName, TAnalysisKind::akFFmpeg, tools, vfi))
         return true;
     const TFileStamp before = FileStamp(fileName);
-    const bool ok = AnalyzeWithFFmpeg(fileName, ffmpeg, mediaInfo, vfi);
+    const bool ok = AnalyzeWithFFmpeg(fileName, ffmpeg, mediaInfo, vfi, AnalysisDeadline(p));
     if (ok)
         cache.store(fileName, TAnalysisKind::akFFmpeg, tools, before, vfi);
     return ok;

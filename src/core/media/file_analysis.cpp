@@ -275,8 +275,18 @@ bool AnalyzeWithMediaInfo(const QString &fileName, TVideoFileInfo &vfi, TAppPara
     return AnalyzeWithMediaInfo(fileName, GetMediaInfoDll(p), vfi);
 }
 
+TAnalysisDeadline AnalysisDeadline(const TAppParams &p)
+{
+    TAnalysisDeadline d;
+    const int total = p.AnalysisTimeoutSec > 0 ? p.AnalysisTimeoutSec : DefaultAnalysisTimeoutSec;
+    d.TotalMs = int(qMin<qint64>(qint64(total) * 1000, std::numeric_limits<int>::max()));
+    if (p.StallTimeoutSec > 0)
+        d.SilenceMs = int(qMin<qint64>(qint64(p.StallTimeoutSec) * 1000, std::numeric_limits<int>::max()));
+    return d;
+}
+
 bool AnalyzeWithFFmpeg(const QString &fileName, const QString &ffmpegExe, const QString &libraryPath,
-                       TVideoFileInfo &vfi)
+                       TVideoFileInfo &vfi, const TAnalysisDeadline &deadline)
 {
     const QFileInfo file(fileName);
     TVideoFileInfo info;
@@ -287,9 +297,16 @@ bool AnalyzeWithFFmpeg(const QString &fileName, const QString &ffmpegExe, const 
         return false;
 
     // An absolute path is never read as a protocol ("concat:", "http:") by the tool.
-    const ConsoleRunResult run = runConsoleAndWait(ffmpegExe, {u"-i"_s, info.FileName});
+    const ConsoleRunResult run =
+        runConsoleAndWait(ffmpegExe, {u"-i"_s, info.FileName}, {}, {}, {deadline.TotalMs, deadline.SilenceMs});
     if (!run.started)
         return false;
+    if (run.timedOut) {
+        vfi.AnalysisProblem =
+            run.silent ? u"the analysis (ffmpeg -i) printed nothing for %1 s and was stopped"_s.arg(deadline.SilenceMs / 1000.0)
+                       : u"the analysis (ffmpeg -i) did not end within %1 s and was stopped"_s.arg(deadline.TotalMs / 1000.0);
+        return false;
+    }
     ParseFFmpegOutput(run.output, info);
     AnalyzeWithMediaInfo(info.FileName, libraryPath, info);
     ApplyVideoStreamSizeFallback(info);
@@ -300,11 +317,11 @@ bool AnalyzeWithFFmpeg(const QString &fileName, const QString &ffmpegExe, const 
 bool AnalyzeWithFFmpeg(const QString &fileName, TVideoFileInfo &vfi, TAppParams &p)
 {
     const QString ffmpeg = GetFFmpegExe(p);
-    return AnalyzeWithFFmpeg(fileName, ffmpeg, GetMediaInfoDll(p), vfi);
+    return AnalyzeWithFFmpeg(fileName, ffmpeg, GetMediaInfoDll(p), vfi, AnalysisDeadline(p));
 }
 
 bool AnalyzeFile(const QString &fileName, TFileAnalysis mode, const QString &ffmpegExe, const QString &libraryPath,
-                 TVideoFileInfo &vfi)
+                 TVideoFileInfo &vfi, const TAnalysisDeadline &deadline)
 {
     const QFileInfo file(fileName);
     InitVideoFileInfo(vfi);
@@ -320,9 +337,11 @@ bool AnalyzeFile(const QString &fileName, TFileAnalysis mode, const QString &ffm
     if (mode == TFileAnalysis::faFull && (videoIncomplete || noPlayingTime)) {
         // The FFmpeg analysis starts afresh; what MediaInfo found stays when the tool cannot run.
         TVideoFileInfo full;
-        if (AnalyzeWithFFmpeg(fileName, ffmpegExe, libraryPath, full)) {
+        if (AnalyzeWithFFmpeg(fileName, ffmpegExe, libraryPath, full, deadline)) {
             vfi = full;
             analysed = true;
+        } else {
+            vfi.AnalysisProblem = full.AnalysisProblem;
         }
     }
     return analysed;
@@ -331,5 +350,5 @@ bool AnalyzeFile(const QString &fileName, TFileAnalysis mode, const QString &ffm
 bool AnalyzeFile(const QString &fileName, TFileAnalysis mode, TVideoFileInfo &vfi, TAppParams &p)
 {
     const QString ffmpeg = mode == TFileAnalysis::faFull ? GetFFmpegExe(p) : QString();
-    return AnalyzeFile(fileName, mode, ffmpeg, GetMediaInfoDll(p), vfi);
+    return AnalyzeFile(fileName, mode, ffmpeg, GetMediaInfoDll(p), vfi, AnalysisDeadline(p));
 }

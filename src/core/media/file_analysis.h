@@ -3,6 +3,7 @@
 // GUI thread. A worker should get its own copy of TAppParams, since the tool lookup writes to it.
 #pragma once
 
+#include "core/app/app_params.h"
 #include "core/media/video_file_info.h"
 
 #include <functional>
@@ -25,11 +26,21 @@ void ApplyStreamSizeString(const QString &text, QString &sizeStr, quint8 &percen
 bool AnalyzeWithMediaInfo(const QString &fileName, const QString &libraryPath, TVideoFileInfo &vfi);
 bool AnalyzeWithMediaInfo(const QString &fileName, TVideoFileInfo &vfi, TAppParams &p);
 
+// The limits of the blocking "ffmpeg -i" run: the whole run, and (when the stall watchdog is on) a
+// silence of the stall time.
+struct TAnalysisDeadline {
+    int TotalMs = DefaultAnalysisTimeoutSec * 1000;
+    int SilenceMs = -1; // negative: none
+};
+// From p.AnalysisTimeoutSec and p.StallTimeoutSec.
+TAnalysisDeadline AnalysisDeadline(const TAppParams &p);
+
 // Starts from a fresh record with the file's name and size, reads "ffmpeg -i", then lets MediaInfo
 // complete and overwrite it. False when the file or the tool is missing (the record then holds only
-// name and size).
+// name and size), and when the run passed a limit of `deadline`: it is killed, and the record holds name,
+// size and AnalysisProblem ("the analysis (ffmpeg -i) did not end within 60 s").
 bool AnalyzeWithFFmpeg(const QString &fileName, const QString &ffmpegExe, const QString &libraryPath,
-                       TVideoFileInfo &vfi);
+                       TVideoFileInfo &vfi, const TAnalysisDeadline &deadline = {});
 bool AnalyzeWithFFmpeg(const QString &fileName, TVideoFileInfo &vfi, TAppParams &p);
 
 // The file list's choice: faNone only name and size, faQuick MediaInfo, faFull MediaInfo and, when the
@@ -37,5 +48,6 @@ bool AnalyzeWithFFmpeg(const QString &fileName, TVideoFileInfo &vfi, TAppParams 
 // analyser produced data.
 bool AnalyzeFile(const QString &fileName, TFileAnalysis mode, TVideoFileInfo &vfi, TAppParams &p);
 // The same with the tools given; a missing FFmpeg leaves MediaInfo's record as it is.
+// An FFmpeg run past its deadline keeps MediaInfo's record and adds its AnalysisProblem.
 bool AnalyzeFile(const QString &fileName, TFileAnalysis mode, const QString &ffmpegExe, const QString &libraryPath,
-                 TVideoFileInfo &vfi);
+                 TVideoFileInfo &vfi, const TAnalysisDeadline &deadline = {});

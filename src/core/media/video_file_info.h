@@ -79,6 +79,9 @@ struct TVideoFileInfo {
     quint16 NumberOfDataStreams = 0; // every stream except MediaInfo's general one
     QString EncodedApplication;
     QString MediaInfoFull; // MediaInfo's text report
+    // Why the FFmpeg analysis gave no answer (it passed its deadline, stopped); empty when it answered.
+    // A conversion refuses a file with a problem here: its streams are not known.
+    QString AnalysisProblem;
 };
 
 inline void InitVideoFileInfo(TVideoFileInfo &vfi)

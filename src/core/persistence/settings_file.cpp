@@ -365,11 +365,18 @@ void LoadBatchSettings(TAppParams &p)
     p.ConversionJobs = std::clamp(ini.readInteger(kBatch, u"SimultaneousConversions"_s, p.ConversionJobs),
                                   MinConversionJobs, MaxConversionJobs);
     p.StallTimeoutSec = ClampStallTimeout(ini.readInteger(kBatch, u"StallTimeout"_s, p.StallTimeoutSec));
+    p.AnalysisTimeoutSec =
+        ClampAnalysisTimeout(ini.readInteger(kBatch, u"AnalysisTimeout"_s, p.AnalysisTimeoutSec));
 }
 
 int ClampStallTimeout(int seconds)
 {
     return seconds <= 0 ? 0 : std::clamp(seconds, MinStallTimeoutSec, MaxStallTimeoutSec);
+}
+
+int ClampAnalysisTimeout(int seconds)
+{
+    return seconds <= 0 ? DefaultAnalysisTimeoutSec : std::clamp(seconds, MinAnalysisTimeoutSec, MaxAnalysisTimeoutSec);
 }
 
 bool SaveSettingsToIni(const TMainSettings &s, const TAppParams &p)
@@ -438,6 +445,7 @@ bool SaveSettingsToIni(const TMainSettings &s, const TAppParams &p)
     ini.writeBool(kProgress, u"AutoScrollMemoToBottom"_s, p.ScrollProgressToBottom);
     ini.writeInteger(kBatch, u"SimultaneousConversions"_s, p.ConversionJobs);
     ini.writeInteger(kBatch, u"StallTimeout"_s, p.StallTimeoutSec);
+    ini.writeInteger(kBatch, u"AnalysisTimeout"_s, p.AnalysisTimeoutSec);
     writeMachines(ini, s.SshLogins);
 
     return ini.save();

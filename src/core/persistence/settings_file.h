@@ -170,11 +170,13 @@ void LoadSettingsFromIni(TMainSettings &s, TAppParams &p, TAppStrings &strings, 
 // Reads section PROGRESS (what the progress window takes back: not Left and Top).
 void LoadProgressSettings(TProgressSettings &ps, TAppParams &p);
 
-// Reads section BATCH: ConversionJobs ("SimultaneousConversions", clamped to 1..8) and StallTimeoutSec
-// ("StallTimeout" in seconds; 0 or less turns the watchdog off, other values are clamped to 10..86400).
-// A missing or unreadable value keeps the current one.
+// Reads section BATCH: ConversionJobs ("SimultaneousConversions", clamped to 1..8), StallTimeoutSec
+// ("StallTimeout" in seconds; 0 or less turns the watchdog off, other values are clamped to 10..86400)
+// and AnalysisTimeoutSec ("AnalysisTimeout" in seconds; 0 or less gives the default 60, other values are
+// clamped to 1..86400). A missing or unreadable value keeps the current one.
 void LoadBatchSettings(TAppParams &p);
 int ClampStallTimeout(int seconds);
+int ClampAnalysisTimeout(int seconds);
 
 // Writes sections MAIN, PROGRESS and BATCH of p.IniName, replacing keys in place and keeping every other
 // line. The placement keys are not written while the window is maximized. The file is replaced as a

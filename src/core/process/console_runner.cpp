@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -337,7 +338,8 @@ bool TerminateApp(const QString &appPath)
 }
 
 ConsoleRunResult runConsoleAndWait(const QString &program, const QStringList &arguments, const QString &workDir,
-                                   const std::function<void(const QString &, bool)> &onText)
+                                   const std::function<void(const QString &, bool)> &onText,
+                                   const ConsoleRunLimits &limits)
 {
     // No event loop here: worker threads still run while the application object is being destroyed,
     // and from then on no event reaches them; a run waiting for notifier events would never end.
@@ -348,7 +350,10 @@ ConsoleRunResult runConsoleAndWait(const QString &program, const QStringList &ar
     const int readFd = fds[0];
 
     ConsoleLineSplitter splitter;
+    QElapsedTimer sinceStart;
+    QElapsedTimer sinceOutput;
     auto handOver = [&](const ConsoleLineSplitter::Piece &piece) {
+        sinceOutput.start();
         ConsoleLineSplitter::apply(result.output, piece);
         if (onText)
             onText(piece.text, piece.newEntry);
@@ -371,8 +376,19 @@ ConsoleRunResult runConsoleAndWait(const QString &program, const QStringList &ar
         return result;
     }
     result.started = true;
+    sinceStart.start();
+    sinceOutput.start();
 
     auto ended = [&process] { return process.state() == QProcess::NotRunning || process.waitForFinished(0); };
+    auto pastLimit = [&] {
+        if (limits.DeadlineMs >= 0 && sinceStart.hasExpired(limits.DeadlineMs))
+            return true;
+        if (limits.SilenceMs > 0 && sinceOutput.hasExpired(limits.SilenceMs)) {
+            result.silent = true;
+            return true;
+        }
+        return false;
+    };
     bool outputClosed = false;
     while (!outputClosed) {
         pollfd wait{readFd, POLLIN, 0};
@@ -383,8 +399,20 @@ ConsoleRunResult runConsoleAndWait(const QString &program, const QStringList &ar
             drain(64);
             break;
         }
+        if (!outputClosed && pastLimit()) {
+            result.timedOut = true;
+            break;
+        }
     }
     ::close(readFd);
+
+    if (result.timedOut) {
+        process.kill();
+        process.waitForFinished(1000);
+        result.exitCode = quint32(128 + SIGKILL);
+        handOver(splitter.finish());
+        return result;
+    }
 
     if (!ended() && !process.waitForFinished(ConsoleRunner::ExitWaitMs)) {
         // A child that outlived its output is not waited for, but it is not left behind either.

@@ -89,9 +89,18 @@ struct ConsoleRunResult {
     QString error; // why the program could not be started
     quint32 exitCode = 0;
     QStringList output;
+    bool timedOut = false; // killed at a limit of ConsoleRunLimits (exitCode then 128 + SIGKILL)
+    bool silent = false;   // the limit was the silence, not the whole run's deadline
+};
+
+// The limits of a blocking run; a run past one is killed (with what it started in its output pipe).
+struct ConsoleRunLimits {
+    int DeadlineMs = -1; // the whole run; negative: none
+    int SilenceMs = -1;  // no output at all for this long; negative or 0: none
 };
 
 // Runs a program to its end, blocking, with the same output rules and exit codes as ConsoleRunner.
 // For worker threads and the terminal program only: never call it on a GUI thread.
 ConsoleRunResult runConsoleAndWait(const QString &program, const QStringList &arguments, const QString &workDir = {},
-                                   const std::function<void(const QString &, bool)> &onText = {});
+                                   const std::function<void(const QString &, bool)> &onText = {},
+                                   const ConsoleRunLimits &limits = {});

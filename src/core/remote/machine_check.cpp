@@ -5,6 +5,9 @@
 
 #include <QSet>
 
+#include <algorithm>
+#include <sys/resource.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -100,48 +103,72 @@ TMachineCheck::~TMachineCheck()
     cancel();
 }
 
+int MachinesAtOnceLimit(qint64 openFileLimit)
+{
+    if (openFileLimit <= 0)
+        return 1;
+    return int(std::clamp<qint64>((openFileLimit - 64) / 8, 1, 1 << 20));
+}
+
+int MachinesAtOnceLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return MachinesAtOnceLimit(qint64(1) << 20);
+    return MachinesAtOnceLimit(qint64(limit.rlim_cur));
+}
+
 void TMachineCheck::start(const QList<TSshLogin> &logins, const QStringList &requiredEncoders,
                           const QString &localFFmpeg)
 {
     cancel();
+    ++m_generation;
     m_logins = logins;
     m_required = requiredEncoders;
+    m_localFFmpeg = localFFmpeg;
     m_statuses = QList<TMachineStatus>(logins.size());
     m_processes = QList<QProcess *>(logins.size(), nullptr);
     m_pending = int(logins.size());
+    m_next = 0;
     if (logins.isEmpty()) {
         Q_EMIT finished(m_statuses);
         return;
     }
-    for (qsizetype i = 0; i < logins.size(); ++i) {
-        const int index = int(i);
-        auto *p = new QProcess(this);
-        m_processes[i] = p;
-        const TSshLogin &login = logins.at(i);
-        if (login.IsLocal()) {
-            p->setProgram(localFFmpeg);
-            p->setArguments({u"-hide_banner"_s, u"-encoders"_s});
-        } else {
-            const QStringList argv = login.SshArgv(MachineCheckCommand());
-            p->setProgram(argv.first());
-            p->setArguments(argv.mid(1));
-        }
-        p->setStandardInputFile(QProcess::nullDevice());
-        SetChildDiesWithParent(*p);
-        auto *timer = new QTimer(p);
-        timer->setSingleShot(true);
-        connect(timer, &QTimer::timeout, p, [p] { p->kill(); });
-        connect(p, &QProcess::finished, this, [this, p, index](int code, QProcess::ExitStatus status) {
-            done(index, status == QProcess::NormalExit ? code : -1, p->readAllStandardOutput(),
-                 p->readAllStandardError());
-        });
-        connect(p, &QProcess::errorOccurred, this, [this, p, index](QProcess::ProcessError e) {
-            if (e == QProcess::FailedToStart)
-                done(index, -1, {}, (u"cannot start \"%1\": %2"_s.arg(p->program(), p->errorString())).toUtf8());
-        });
-        timer->start(m_timeoutMs);
-        p->start();
+    const int atOnce = std::min(MaxMachineChecksAtOnce, MachinesAtOnceLimit());
+    while (m_next < m_logins.size() && m_next < atOnce)
+        startNext();
+}
+
+void TMachineCheck::startNext()
+{
+    if (m_next >= m_logins.size())
+        return;
+    const int index = m_next++;
+    auto *p = new QProcess(this);
+    m_processes[index] = p;
+    const TSshLogin &login = m_logins.at(index);
+    if (login.IsLocal()) {
+        p->setProgram(m_localFFmpeg);
+        p->setArguments({u"-hide_banner"_s, u"-encoders"_s});
+    } else {
+        const QStringList argv = login.SshArgv(MachineCheckCommand());
+        p->setProgram(argv.first());
+        p->setArguments(argv.mid(1));
     }
+    p->setStandardInputFile(QProcess::nullDevice());
+    SetChildDiesWithParent(*p);
+    auto *timer = new QTimer(p);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, p, [p] { p->kill(); });
+    connect(p, &QProcess::finished, this, [this, p, index](int code, QProcess::ExitStatus status) {
+        done(index, status == QProcess::NormalExit ? code : -1, p->readAllStandardOutput(), p->readAllStandardError());
+    });
+    connect(p, &QProcess::errorOccurred, this, [this, p, index](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart)
+            done(index, -1, {}, (u"cannot start \"%1\": %2"_s.arg(p->program(), p->errorString())).toUtf8());
+    });
+    timer->start(m_timeoutMs);
+    p->start();
 }
 
 void TMachineCheck::done(int index, int exitCode, const QByteArray &out, const QByteArray &err)
@@ -154,8 +181,15 @@ void TMachineCheck::done(int index, int exitCode, const QByteArray &out, const Q
     p->deleteLater();
     m_statuses[index] = EvaluateMachineCheck(m_logins.at(index), exitCode, out, err, m_required);
     Q_EMIT machineChecked(index, m_statuses.at(index));
-    if (--m_pending == 0)
+    if (--m_pending == 0) {
         Q_EMIT finished(m_statuses);
+        return;
+    }
+    // Started from the event loop: a check that fails to start reports from within start().
+    QTimer::singleShot(0, this, [this, generation = m_generation] {
+        if (generation == m_generation)
+            startNext();
+    });
 }
 
 void TMachineCheck::cancel()
@@ -170,4 +204,6 @@ void TMachineCheck::cancel()
         p = nullptr;
     }
     m_pending = 0;
+    m_next = int(m_logins.size());
+    ++m_generation;
 }

@@ -27,8 +27,14 @@ TMachineStatus EvaluateMachineCheck(const TSshLogin &login, int exitCode, const 
 // "copy" needs none.
 QStringList RequiredEncoders(const QList<QStringList> &ffmpegArgs);
 
-// Checks all machines at once, each in its own process; finished() brings every status in the order of
-// the logins.
+// How many machines may be reached at once (checked, or converting in one run) so that their connections
+// stay well below the open-file limit: (limit - 64) / 8, at least 1; MachineChecksAtOnce is at most 64.
+int MachinesAtOnceLimit(qint64 openFileLimit);
+int MachinesAtOnceLimit(); // this process's soft RLIMIT_NOFILE
+inline constexpr int MaxMachineChecksAtOnce = 64;
+
+// Checks the machines, each in its own process, at most MaxMachineChecksAtOnce (and the open-file limit's
+// share) at a time; finished() brings every status in the order of the logins.
 class TMachineCheck final : public QObject
 {
     Q_OBJECT
@@ -47,11 +53,15 @@ Q_SIGNALS:
 
 private:
     void done(int index, int exitCode, const QByteArray &out, const QByteArray &err);
+    void startNext(); // the next waiting check, if any
 
     QList<TSshLogin> m_logins;
     QStringList m_required;
     QList<TMachineStatus> m_statuses;
     QList<QProcess *> m_processes;
     int m_pending = 0;
+    int m_next = 0; // the first login whose check has not started
+    QString m_localFFmpeg;
+    quint64 m_generation = 0; // a new start or a cancel ends what the earlier one scheduled
     int m_timeoutMs = 60000;
 };

@@ -1,6 +1,7 @@
 #include "core/remote/parallel_jobs.h"
 
 #include "core/conversion/command_line.h"
+#include "core/support/text_cut.h"
 
 #include <QRegularExpression>
 
@@ -68,20 +69,20 @@ bool BuildParallelArgFiles(const QList<TRemoteJob> &jobs, TParallelArgFiles &fil
     for (const TRemoteJob &job : jobs) {
         const qsizetype slash = job.Input.lastIndexOf(u'/');
         if (!job.Input.startsWith(u'/') || slash == job.Input.size() - 1 || job.Input.contains(QChar(0)))
-            return fail(u"not an absolute file name: \"%1\""_s.arg(job.Input));
+            return fail(u"not an absolute file name: \"%1\""_s.arg(CutForMessage(job.Input)));
         if (!job.ReturnDir.startsWith(u'/') || job.ReturnDir.contains(QChar(0)))
-            return fail(u"not an absolute folder: \"%1\""_s.arg(job.ReturnDir));
+            return fail(u"not an absolute folder: \"%1\""_s.arg(CutForMessage(job.ReturnDir)));
         if (!PlainName(job.ReturnName))
-            return fail(u"not a plain file name: \"%1\""_s.arg(job.ReturnName));
+            return fail(u"not a plain file name: \"%1\""_s.arg(CutForMessage(job.ReturnName)));
         if (job.Commands.isEmpty())
-            return fail(u"no command for \"%1\""_s.arg(job.Input));
+            return fail(u"no command for \"%1\""_s.arg(CutForMessage(job.Input)));
         QByteArrayList runs;
         for (const QStringList &args : job.Commands) {
             QByteArrayList run;
             for (const QString &a : args) {
                 const QByteArray bytes = a.toUtf8();
                 if (bytes.contains(kArgSep) || bytes.contains(kRunSep) || bytes.contains('\0'))
-                    return fail(u"an encoder argument holds a control character: \"%1\""_s.arg(a));
+                    return fail(u"an encoder argument holds a control character: \"%1\""_s.arg(CutForMessage(a)));
                 run << bytes;
             }
             runs << run.join(kArgSep);
@@ -154,7 +155,25 @@ QString RemoteJobFolder(const QString &token)
 
 QString RemoteCleanupCommand(const QString &token)
 {
-    return u"rm -rf .halvex-jobs/"_s + token + u"-*; rmdir .halvex-jobs 2>/dev/null; true"_s;
+    return u"rm -rf .halvex-jobs/"_s + token + u"-* .halvex-jobs/"_s + token +
+           u".run; rmdir .halvex-jobs 2>/dev/null; true"_s;
+}
+
+QString RemoteLeaseCommand(const QString &token)
+{
+    // A process is told apart from a later one with the same id by its start time (field 22 of
+    // /proc/PID/stat, the 20th after the name in parentheses). Where /proc is missing both sides read
+    // empty and every run counts as alive: nothing is removed. Single quotes hold the script for the
+    // login shell, so it has none of its own and no backslash.
+    const QString stat = u"sed \"s/.*) //\" /proc/%1/stat 2>/dev/null | cut -d\" \" -f20"_s;
+    return u"sh -c 'mkdir -p .halvex-jobs && cd .halvex-jobs || exit 1;"
+           u" for r in *.run; do [ -f \"$r\" ] || continue; t=${r%.run}; p=; s=; read p s < \"$r\";"
+           u" case $p in \"\"|*[!0-9]*) continue ;; esac;"
+           u" [ \"$("_s + stat.arg(u"$p"_s) +
+           u")\" = \"$s\" ] && continue; rm -rf -- \"$t\"-* \"$r\"; done;"
+           u" echo \"$$ $("_s + stat.arg(u"$$"_s) + u")\" > "_s + token + u".run.new && mv -f "_s + token +
+           u".run.new "_s + token + u".run || exit 1; x=; read x; [ \"$x\" = end ] || exit 0; rm -f "_s + token +
+           u".run; cd .. && rmdir .halvex-jobs 2>/dev/null; true'"_s;
 }
 
 QList<TJobLogEntry> ParseJobLog(const QByteArray &text)

@@ -44,9 +44,18 @@ struct TParallelSetup {
 };
 
 // The job folders of a run named by `token`, and the command that removes what an abort left of them
-// on a machine (parallel cleans up only after jobs that end).
+// on a machine (parallel cleans up only after jobs that end), the run's lease file with them.
 QString RemoteJobFolder(const QString &token);
 QString RemoteCleanupCommand(const QString &token);
+
+// The command that a run keeps running on each machine while it lasts, its lease: it first removes the
+// job folders of runs that no longer exist there, then records its own process (id and start time) in
+// ".halvex-jobs/<token>.run" and reads a line: "end" (the run is over and cleaned up) removes the lease
+// file; the end of its input without it (the program or the connection died) leaves the file naming a
+// process that has ended. A run is dead when its lease file names a process that no longer runs (or
+// another one under a reused id); folders of a run without a lease file are never removed. Fixed text
+// around the token, which holds only letters, digits and "-".
+QString RemoteLeaseCommand(const QString &token);
 
 // parallel's arguments after the program; the three argument files are read as linked input sources.
 // File names reach the remote shell only through parallel's own quoting, and each job runs in a fresh

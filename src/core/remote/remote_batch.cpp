@@ -7,6 +7,7 @@
 #include "core/media/file_analysis.h"
 #include "core/settings/enabling.h"
 #include "core/settings/param_builders.h"
+#include "core/support/input_file.h"
 #include "core/support/output_file.h"
 
 #include <QDir>
@@ -149,13 +150,16 @@ void TRemoteBatch::begin()
         files << m_rows.at(r).FileName;
     QThreadPool::globalInstance()->start([promise, files, params = m_params, ffmpeg = m_ffmpeg]() mutable {
         TAnalysed a;
+        bool hung = false;
         for (const QString &f : std::as_const(files)) {
             TVideoFileInfo vfi;
             InitVideoFileInfo(vfi);
             AnalyzeWithFFmpeg(f, vfi, params);
+            hung = hung || !vfi.AnalysisProblem.isEmpty();
             a.Infos << vfi;
         }
-        a.HasLibFdkAac = FFmpegHasEncoder(ffmpeg, u"libfdk_aac"_s);
+        // A tool that hung on an analysis would hang on the question too.
+        a.HasLibFdkAac = !hung && FFmpegHasEncoder(ffmpeg, u"libfdk_aac"_s);
         promise->addResult(a);
         promise->finish();
     });
@@ -183,6 +187,10 @@ void TRemoteBatch::analysed()
         const int row = m_checkedRows.at(k);
         const QString input = m_rows.at(row).FileName;
         const TVideoFileInfo &vfi = a.Infos.at(k);
+        if (!vfi.AnalysisProblem.isEmpty() && !script) {
+            refuseRow(row, int(k) + 1, input, ShownFileName(input) + u": "_s + vfi.AnalysisProblem);
+            continue;
+        }
         TBuildContext ctx{
             s, en, vfi, m_strings, m_options.ResolutionPresets, m_options.AudioTrackNo, a.HasLibFdkAac, GetCpuCount()};
         const TPiecesOutcome built = BuildCommandPieces(ctx, true);
@@ -262,6 +270,24 @@ void TRemoteBatch::analysed()
     }
     Q_EMIT phaseChanged(TBatchPhase::CheckingMachines, int(m_jobs.size()), int(m_logins.size()));
     m_check.start(m_logins, RequiredEncoders(m_jobs.first().Commands), m_ffmpeg);
+}
+
+void TRemoteBatch::refuseRow(int row, int fileNo, const QString &input, const QString &reason)
+{
+    m_rowsThrough.insert(row);
+    m_shares[row].Finished = true;
+    const QString out = PlannedOutputName(m_options, input);
+    const int no = m_errorLog->NextErrorNo();
+    m_errorLog->AddErrorLogEntry(reason, input, out, QString(), no);
+    Q_EMIT errorEntryAdded(no);
+    TJobState &st = m_states[row];
+    st.Row = row;
+    st.FileNo = fileNo;
+    st.Input = input;
+    st.Output = out;
+    st.Reason = reason;
+    st.Status = TJobStatus::Refused;
+    publish(st);
 }
 
 void TRemoteBatch::writeScript()

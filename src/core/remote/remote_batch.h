@@ -69,6 +69,7 @@ private:
     void begin();
     void analysed();
     void writeScript();
+    void refuseRow(int row, int fileNo, const QString &input, const QString &reason);
     void checked(const QList<TMachineStatus> &statuses);
     void onJobFinished(int job, const TRemoteJobResult &r);
     void finishJob(int job, const TRemoteJobResult &r, TJobStatus status, const QString &reason);

@@ -1,5 +1,6 @@
 #include "core/remote/remote_runner.h"
 
+#include "core/remote/machine_check.h"
 #include "core/support/child_process.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,8 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+const QString LeaseName = QStringLiteral("halvex-lease");
 
 // Lines complete so far; the unfinished tail stays in `rest` for the next read.
 QList<QByteArray> TakeLines(QByteArray &rest, const QByteArray &more, bool all)
@@ -44,6 +47,9 @@ TRemoteRunner::TRemoteRunner(QObject *parent)
     m_cleanupTimer.setSingleShot(true);
     m_cleanupTimer.setInterval(30000);
     connect(&m_cleanupTimer, &QTimer::timeout, this, &TRemoteRunner::end);
+    m_releaseTimer.setSingleShot(true);
+    m_releaseTimer.setInterval(5000);
+    connect(&m_releaseTimer, &QTimer::timeout, this, &TRemoteRunner::released);
 }
 
 TRemoteRunner::~TRemoteRunner()
@@ -96,9 +102,26 @@ bool TRemoteRunner::start(const QList<TRemoteJob> &jobs, const TParallelSetup &s
         }
     }
     TParallelSetup setup = setupIn;
-    m_logins = setup.Logins;
     m_token = u"%1-%2"_s.arg(QCoreApplication::applicationPid()).arg(QRandomGenerator::global()->generate(), 0, 36);
     setup.WorkDir = RemoteJobFolder(m_token);
+    // Each machine holds one SSH connection of ours and more of parallel's: no more of them than the open-
+    // file limit leaves room for.
+    const int limit = MachinesAtOnceLimit();
+    int remote = 0;
+    QStringList leftOut;
+    setup.Logins.removeIf([&](const TSshLogin &l) {
+        if (l.IsLocal() || ++remote <= limit)
+            return false;
+        leftOut << l.DisplayName();
+        return true;
+    });
+    if (!leftOut.isEmpty()) {
+        Q_EMIT message(u"%1 machines left out: at most %2 convert at once with this program's open-file limit"_s
+                           .arg(leftOut.size())
+                           .arg(limit));
+    }
+    m_logins = setup.Logins;
+    startLeases();
     m_jobLog = setup.JobLog.isEmpty() ? dir + u"/joblog"_s : setup.JobLog;
     setup.JobLog = m_jobLog;
     QFile::remove(m_jobLog);
@@ -123,6 +146,7 @@ bool TRemoteRunner::start(const QList<TRemoteJob> &jobs, const TParallelSetup &s
         m_process->deleteLater();
         m_process = nullptr;
         m_pollTimer.stop();
+        stopChildren();
         Q_EMIT failed(text);
     });
     m_process->start();
@@ -299,9 +323,26 @@ void TRemoteRunner::removeAbortedFolders()
     m_cleanupTimer.start();
 }
 
-void TRemoteRunner::end()
+void TRemoteRunner::startLeases()
 {
-    m_cleanupTimer.stop();
+    for (const TSshLogin &login : std::as_const(m_logins)) {
+        const QStringList argv = login.SshArgv(RemoteLeaseCommand(m_token));
+        if (argv.isEmpty())
+            continue; // this machine's job folders are inside the run's temporary folder
+        auto *p = new QProcess(this);
+        p->setObjectName(LeaseName);
+        p->setProgram(argv.first());
+        p->setArguments(argv.mid(1));
+        // Its input stays open and empty: the lease on the machine lasts until this end closes.
+        p->setStandardOutputFile(QProcess::nullDevice());
+        p->setStandardErrorFile(QProcess::nullDevice());
+        SetChildDiesWithParent(*p);
+        p->start();
+    }
+}
+
+void TRemoteRunner::stopChildren()
+{
     for (QProcess *p : findChildren<QProcess *>()) {
         if (p == m_process)
             continue;
@@ -310,6 +351,45 @@ void TRemoteRunner::end()
             p->kill();
         p->deleteLater();
     }
+}
+
+void TRemoteRunner::end()
+{
+    m_cleanupTimer.stop();
     m_cleanups = 0;
+    // The removals still running end here; the leases are told that the run is over and get a moment to
+    // take their lease files away.
+    for (QProcess *p : findChildren<QProcess *>()) {
+        if (p == m_process || p->objectName() == LeaseName)
+            continue;
+        p->disconnect(this);
+        if (p->state() != QProcess::NotRunning)
+            p->kill();
+        p->deleteLater();
+    }
+    m_releasing = 0;
+    for (QProcess *p : findChildren<QProcess *>(LeaseName)) {
+        if (p->state() == QProcess::NotRunning)
+            continue;
+        ++m_releasing;
+        connect(p, &QProcess::finished, this, [this] {
+            if (m_releasing > 0 && --m_releasing == 0)
+                released();
+        });
+        p->write("end\n");
+        p->closeWriteChannel();
+    }
+    if (m_releasing == 0) {
+        released();
+        return;
+    }
+    m_releaseTimer.start();
+}
+
+void TRemoteRunner::released()
+{
+    m_releaseTimer.stop();
+    m_releasing = 0;
+    stopChildren();
     Q_EMIT finished(m_aborted);
 }

@@ -37,7 +37,7 @@ public:
     // Stops parallel, which stops every running encoder, here and on the other machines; then removes the
     // job folders that the stopped jobs left there. finished() comes when that is done.
     void abort();
-    bool isRunning() const { return m_process != nullptr || m_cleanups > 0; }
+    bool isRunning() const { return m_process != nullptr || m_cleanups > 0 || m_releasing > 0; }
 
     const QList<TRemoteJobResult> &results() const { return m_results; }
     // The job log of the last run as parallel wrote it.
@@ -61,7 +61,12 @@ private:
     void finishJob(int job, const TJobLogEntry &entry);
     void killLeftovers();
     void removeAbortedFolders();
+    // One lease per remote machine for the run's length (RemoteLeaseCommand): it also removes the job
+    // folders that dead runs left there.
+    void startLeases();
+    void stopChildren(); // every process of ours but parallel: leases, removals
     void end();
+    void released(); // the leases have ended (or were given up on): the run is over
 
     QString m_parallel = QStringLiteral("parallel");
     QList<TRemoteJob> m_jobs;
@@ -82,5 +87,7 @@ private:
     QString m_token;    // names this run's job folders
     int m_cleanups = 0; // removals of job folders still running after an abort
     QTimer m_cleanupTimer;
+    int m_releasing = 0; // leases told that the run is over and not yet ended
+    QTimer m_releaseTimer;
     bool m_aborted = false;
 };

@@ -1,10 +1,18 @@
 #include "core/remote/ssh_login.h"
 
 #include "core/conversion/command_line.h"
+#include "core/support/text_cut.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -89,9 +97,9 @@ bool ParseSshLogin(const QString &text, TSshLogin &login, QString *error)
     if (t.isEmpty())
         return fail(error, u"an empty login"_s);
     if (t.startsWith(u'@'))
-        return fail(error, u"host groups (\"@group/\") are not supported: \"%1\""_s.arg(t));
+        return fail(error, u"host groups (\"@group/\") are not supported: \"%1\""_s.arg(CutForMessage(t)));
     if (HasShellSyntax(t))
-        return fail(error, u"characters that a shell would run are not allowed in a login: \"%1\""_s.arg(t));
+        return fail(error, u"characters that a shell would run are not allowed in a login: \"%1\""_s.arg(CutForMessage(t)));
 
     static const QRegularExpression slotsRe(uR"(^(\d*)/(.*)$)"_s);
     QString rest = t;
@@ -102,12 +110,12 @@ bool ParseSshLogin(const QString &text, TSshLogin &login, QString *error)
             bool ok = false;
             login.Slots = m.captured(1).toInt(&ok);
             if (!ok || login.Slots < 1 || login.Slots > 64)
-                return fail(error, u"the number of files at once must be from 1 to 64: \"%1\""_s.arg(t));
+                return fail(error, u"the number of files at once must be from 1 to 64: \"%1\""_s.arg(CutForMessage(t)));
         }
         rest = m.captured(2).trimmed();
     }
     if (rest.isEmpty())
-        return fail(error, u"no machine in \"%1\""_s.arg(t));
+        return fail(error, u"no machine in \"%1\""_s.arg(CutForMessage(t)));
     if (rest == ":"_L1) {
         login.Login = rest;
         return true;
@@ -116,26 +124,32 @@ bool ParseSshLogin(const QString &text, TSshLogin &login, QString *error)
     if (words.size() > 1) {
         const QString host = HostWord(words);
         if (host.startsWith(u'-'))
-            return fail(error, u"the last word of an SSH command must be the machine: \"%1\""_s.arg(t));
+            return fail(error, u"the last word of an SSH command must be the machine: \"%1\""_s.arg(CutForMessage(t)));
         if (host.section(u'@', 0, -2).contains(u':'))
-            return fail(error, u"a password in a login is not supported (use a key): \"%1\""_s.arg(t));
+            return fail(error, u"a password in a login is not supported (use a key): \"%1\""_s.arg(CutForMessage(t)));
         login.Login = rest;
         return true;
     }
     if (rest.startsWith(u'-'))
-        return fail(error, u"a login must not start with \"-\": \"%1\""_s.arg(t));
+        return fail(error, u"a login must not start with \"-\": \"%1\""_s.arg(CutForMessage(t)));
     // "user:password@host" would keep a password in the settings file and show it in the job log.
     if (rest.section(u'@', 0, -2).contains(u':'))
-        return fail(error, u"a password in a login is not supported (use a key): \"%1\""_s.arg(t));
+        return fail(error, u"a password in a login is not supported (use a key): \"%1\""_s.arg(CutForMessage(t)));
     if (rest.contains(u'"') || rest.contains(u'/'))
-        return fail(error, u"not a login: \"%1\""_s.arg(t));
+        return fail(error, u"not a login: \"%1\""_s.arg(CutForMessage(t)));
     login.Login = rest;
     return true;
 }
 
 bool ParseSshLoginList(const QString &text, QList<TSshLogin> &logins, QStringList *errors)
 {
-    bool ok = true;
+    // Nothing of a list with a bad line is taken: the first bad line is named and the list refused.
+    if (text.size() > MaxSshLoginFileBytes) {
+        if (errors)
+            *errors << u"the list is longer than %1 characters; a login list is a short text"_s.arg(MaxSshLoginFileBytes);
+        return false;
+    }
+    QList<TSshLogin> parsed;
     const QStringList lines = text.split(u'\n');
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString line = lines.at(i).trimmed();
@@ -143,26 +157,78 @@ bool ParseSshLoginList(const QString &text, QList<TSshLogin> &logins, QStringLis
             continue;
         TSshLogin login;
         QString error;
-        if (ParseSshLogin(line, login, &error)) {
-            logins << login;
-        } else {
-            ok = false;
+        if (line.contains(QChar(0)))
+            error = u"a NUL character: not a text line"_s;
+        else if (ParseSshLogin(line, login, &error))
+            parsed << login;
+        if (!error.isEmpty()) {
             if (errors)
                 *errors << u"line %1: %2"_s.arg(i + 1).arg(error);
+            return false;
         }
     }
-    return ok;
+    logins += parsed;
+    return true;
 }
+
+namespace {
+
+// What keeps the bytes of a login file from being a UTF-8 text, for its first bad line ("line 2: ...");
+// empty when they are one.
+QString LoginFileTextProblem(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xff\xfe") || bytes.startsWith("\xfe\xff"))
+        return u"UTF-16 text; save the list as UTF-8"_s;
+    const QList<QByteArray> lines = bytes.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArray &line = lines.at(i);
+        if (line.contains('\0'))
+            return u"line %1: a NUL byte (not a text file; UTF-16?)"_s.arg(i + 1);
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        [[maybe_unused]] const QString decoded = decoder.decode(line);
+        if (decoder.hasError())
+            return u"line %1: not UTF-8 text"_s.arg(i + 1);
+    }
+    return {};
+}
+
+} // namespace
 
 bool ReadSshLoginFile(const QString &fileName, QList<TSshLogin> &logins, QStringList *errors)
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly)) {
+    auto fail = [&](const QString &why) {
         if (errors)
-            *errors << u"cannot read \"%1\": %2"_s.arg(fileName, f.errorString());
+            *errors << why;
         return false;
+    };
+    // Opened without waiting (a FIFO with no writer would block for ever) and judged by what is open, so
+    // that nothing can be swapped in between the check and the read.
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return fail(u"cannot read it: "_s + QString::fromLocal8Bit(strerror(errno)));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(u"not a regular file"_s);
     }
-    return ParseSshLoginList(QString::fromUtf8(f.readAll()), logins, errors);
+    if (st.st_size > MaxSshLoginFileBytes) {
+        ::close(fd);
+        return fail(u"larger than %1 bytes; a login list is a short text"_s.arg(MaxSshLoginFileBytes));
+    }
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return fail(u"cannot read it: "_s + f.errorString());
+    }
+    // The file may grow after the check: never more than the limit is read.
+    QByteArray bytes = f.read(MaxSshLoginFileBytes + 1);
+    if (bytes.size() > MaxSshLoginFileBytes)
+        return fail(u"larger than %1 bytes; a login list is a short text"_s.arg(MaxSshLoginFileBytes));
+    if (bytes.startsWith("\xef\xbb\xbf"))
+        bytes.remove(0, 3);
+    if (const QString problem = LoginFileTextProblem(bytes); !problem.isEmpty())
+        return fail(problem);
+    return ParseSshLoginList(QString::fromUtf8(bytes), logins, errors);
 }
 
 QStringList SshLoginTexts(const QList<TSshLogin> &logins)

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+inline constexpr qint64 MaxSshLoginFileBytes = 1024 * 1024;
+
 struct TSshLogin {
     int Slots = 0;  // files converted at once on the machine; 0: the default of one
     QString Login;  // ":", "user@host" or an SSH command whose last word is the host
@@ -31,8 +33,10 @@ struct TSshLogin {
 // place of a host.
 bool ParseSshLogin(const QString &text, TSshLogin &login, QString *error = nullptr);
 
-// A login file: one login a line; blank lines and lines starting with "#" are skipped. Errors name the
-// line ("line 3: ...").
+// A login list: one login a line; blank lines and lines starting with "#" are skipped. The first bad line
+// refuses the whole list (nothing is added) and is named in the one error ("line 3: ...", values cut).
+// A login file must be a regular file of at most MaxSshLoginFileBytes of UTF-8 text (a UTF-8 BOM is
+// skipped; NUL bytes, UTF-16 and invalid UTF-8 are refused); FIFOs and devices are refused at once.
 bool ParseSshLoginList(const QString &text, QList<TSshLogin> &logins, QStringList *errors = nullptr);
 bool ReadSshLoginFile(const QString &fileName, QList<TSshLogin> &logins, QStringList *errors = nullptr);
 

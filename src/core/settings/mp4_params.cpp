@@ -5,6 +5,7 @@
 #include "core/media/ffmpeg_stream_parser.h"
 #include "core/media/video_file_info.h"
 #include "core/support/numbers.h"
+#include "core/support/text_cut.h"
 
 #include <QSize>
 
@@ -22,7 +23,7 @@ TBuildResult ok(const QString &piece)
 
 TBuildResult fail(const QString &tmpl, const QString &value = {}, const QString &second = {})
 {
-    return {BuildErrorSentinel, FormatLangStr(tmpl, value, second)};
+    return {BuildErrorSentinel, FormatLangStr(tmpl, CutForMessage(value), CutForMessage(second))};
 }
 
 int container(const TConversionSettings &s)
@@ -76,6 +77,56 @@ const TAudioStreamInfo &chosenAudio(const TBuildContext &ctx)
     if (k <= 0 || k > count)
         k = 1;
     return ctx.FileInfo.AudioStreams[k - 1];
+}
+
+// FFmpeg's channel layout of the source's stream ("5.1(side)"), from its stream line; empty when unknown.
+QString ffmpegChannelLayout(const TVideoFileInfo &info, int streamIndex)
+{
+    for (const TSTreamInfoStr &slot : info.StreamsStr) {
+        if (!slot.StreamExists || ParseFFmpegStreamIndex(slot.Str1) != streamIndex)
+            continue;
+        const qsizetype at = slot.Str1.indexOf(": Audio: "_L1);
+        if (at < 0)
+            return {};
+        // "Audio: ac3, 48000 Hz, 5.1(side), fltp, 448 kb/s": the layout follows the sampling rate.
+        const QStringList fields = slot.Str1.mid(at + 9).split(u", "_s);
+        if (fields.size() > 2 && fields.at(1).endsWith(" Hz"_L1))
+            return fields.at(2).trimmed();
+        return {};
+    }
+    return {};
+}
+
+// libopus takes three to eight channels only in the Vorbis order of mapping family 1, which FFmpeg names
+// these layouts; more channels it does not take at all.
+QString opusLayout(int channels)
+{
+    static const char16_t *const names[] = {u"3.0", u"quad", u"5.0", u"5.1", u"6.1", u"7.1"};
+    return QString::fromUtf16(names[qBound(3, channels, 8) - 3]);
+}
+
+// Adds the filter that gives Opus a layout it takes (the source's, if it is one already) and returns the
+// line for the log that says what became of the source's layout.
+QString opusLayoutFilter(const TBuildContext &ctx, QStringList &filters)
+{
+    const TAudioSettings &a = ctx.Settings.Audio;
+    const TAudioStreamInfo &src = chosenAudio(ctx);
+    const int channels = a.AudioChannels == 1 ? 1 : a.AudioChannels == 2 ? 2 : a.AudioChannels == 3 ? 6 : src.Channels;
+    if (channels <= 2)
+        return {};
+    const QString layout = opusLayout(channels);
+    const QString sourceLayout =
+        a.AudioChannels == 0 && ctx.FileInfo.NumberOfAudioStreams > 0 ? ffmpegChannelLayout(ctx.FileInfo, src.StreamIndex)
+                                                                      : QString();
+    if (!sourceLayout.isEmpty() && sourceLayout == layout)
+        return {};
+    filters << "aformat=channel_layouts="_L1 + layout;
+    if (channels > 8)
+        return u"Opus takes at most eight channels: the source's %1 channels are mixed down to 7.1"_s.arg(channels);
+    if (!sourceLayout.isEmpty())
+        return u"Opus takes %1 channels in the layout %2 only: the source's %3 is converted to it"_s.arg(channels)
+            .arg(layout, sourceLayout);
+    return {};
 }
 
 int evenUp(int v)
@@ -315,6 +366,7 @@ TBuildResult GetMp4AudioParamsStr(const TBuildContext &ctx)
     const int codec = effectiveAudioCodec(s);
     const TAudioStreamInfo &src = chosenAudio(ctx);
     QString p;
+    QString note;
 
     // Lossless and copied streams take no bitrate.
     if (codec != acPcm && codec != acFlac && codec != acCopy) {
@@ -348,11 +400,19 @@ TBuildResult GetMp4AudioParamsStr(const TBuildContext &ctx)
         p += channels;
         if (channels.isEmpty() && AudioCodecIsStereoOnly(codec) && src.Channels > 2)
             p += " -ac 2"_L1;
+        QStringList filters;
         if (a.Volume != 100)
-            p += " -af volume="_L1 + FormatVolume(a.Volume);
+            filters << "volume="_L1 + FormatVolume(a.Volume);
+        if (codec == acOpus)
+            note = opusLayoutFilter(ctx, filters);
+        // FFmpeg takes one audio filter chain: the last "-af" would replace the ones before.
+        if (!filters.isEmpty())
+            p += " -af "_L1 + filters.join(u',');
     }
     p.remove(u'"');
-    return ok(p.trimmed());
+    TBuildResult result = ok(p.trimmed());
+    result.Note = note;
+    return result;
 }
 
 TBuildResult GetMp4ContainerParamsStr(const TBuildContext &ctx)
@@ -390,11 +450,7 @@ TBuildResult GetMp4ContainerParamsStr(const TBuildContext &ctx)
                 dropped << u"0:"_s + QString::number(st.Index) + u" (" + st.Codec + u')';
         }
         if (!subtitleMaps.isEmpty()) {
-            // A chosen audio track maps the video and that track already (GetMapParams).
-            const bool trackMapped =
-                ctx.Enabling.cbAudioTrackNo && ctx.AudioTrackNo > 0 && !GetMapParams(ctx).isEmpty();
-            if (!trackMapped)
-                p << u"-map 0:v:0? -map 0:a:0?"_s;
+            // The video and audio are named before (GetMapParams).
             p << subtitleMaps;
             p << (c == mcMkv ? u"-c:s copy"_s : (c == mcMp4 ? u"-c:s mov_text"_s : u"-c:s webvtt"_s));
         }

@@ -4,9 +4,11 @@
 #include "core/settings/mp4_tracks.h"
 
 #include "core/localization/app_strings.h"
+#include "core/media/ffmpeg_stream_parser.h"
 #include "core/media/video_file_info.h"
 #include "core/support/child_process.h"
 #include "core/support/numbers.h"
+#include "core/support/text_cut.h"
 
 #include <QFile>
 #include <QHash>
@@ -35,7 +37,8 @@ TBuildResult ok(const QString &piece)
 
 TBuildResult fail(const QString &tmpl, const QString &value)
 {
-    return {BuildErrorSentinel, FormatLangStr(tmpl, value)};
+    // A profile may hold any text: a long value is cut in the message.
+    return {BuildErrorSentinel, FormatLangStr(tmpl, CutForMessage(value))};
 }
 
 const TVideoStreamInfo &firstVideo(const TVideoFileInfo &info)
@@ -590,16 +593,40 @@ bool WriteAudioBitratesInfoFile(const QString &path)
 QString GetMapParams(const TBuildContext &ctx)
 {
     const TVideoFileInfo &info = ctx.FileInfo;
-    const int k = ctx.AudioTrackNo;
-    if (k <= 0)
-        return {};
-    const bool noVideo = OutputDropsVideo(ctx.Settings);
-    QString text;
-    if (!noVideo && info.NumberOfVideoStreams >= 1)
-        text = "-map 0:"_L1 + QString::number(info.VideoStreams[0].StreamIndex) + u' ';
-    if (k > info.NumberOfAudioStreams || k > MaxAudioStreams)
-        return {};
-    return text + "-map 0:"_L1 + QString::number(info.AudioStreams[k - 1].StreamIndex);
+    // FFmpeg's own list of the streams: a cover picture is no video to convert.
+    QList<int> video;
+    QList<int> audio;
+    for (const TSTreamInfoStr &slot : info.StreamsStr) {
+        if (!slot.StreamExists)
+            continue;
+        const int index = ParseFFmpegStreamIndex(slot.Str1);
+        if (index < 0)
+            continue;
+        if (slot.Str1.contains(": Video: "_L1) && !slot.Str1.contains("(attached pic)"_L1))
+            video << index;
+        else if (slot.Str1.contains(": Audio: "_L1))
+            audio << index;
+    }
+    const bool listed = !video.isEmpty() || !audio.isEmpty();
+    const int audioCount = listed ? int(audio.size()) : qMin<int>(info.NumberOfAudioStreams, MaxAudioStreams);
+    const int k =
+        ctx.Enabling.cbAudioTrackNo && ctx.AudioTrackNo > 0 && ctx.AudioTrackNo <= audioCount ? ctx.AudioTrackNo : 1;
+    QStringList maps;
+    if (!OutputDropsVideo(ctx.Settings)) {
+        if (!video.isEmpty())
+            maps << "-map 0:"_L1 + QString::number(video.first());
+        else if (!listed)
+            maps << u"-map 0:v:0?"_s; // not analysed by FFmpeg: its first video stream, if any
+    }
+    // A DVD target keeps its sound whatever the audio box says (the audio builder gives it no "-an").
+    const bool dvdTarget = isMpgPage(ctx.Settings) && ctx.Settings.Mpg.VideoFormat != mvCustom;
+    if (!ctx.Settings.Audio.DoNotCopyAudio || dvdTarget) {
+        if (!audio.isEmpty())
+            maps << "-map 0:"_L1 + QString::number(audio.at(k - 1));
+        else if (!listed)
+            maps << "-map 0:a:"_L1 + QString::number(k - 1) + u'?';
+    }
+    return maps.join(u' ');
 }
 
 TBuildResult GetAdvancedParamsStr(const TBuildContext &ctx)
@@ -613,11 +640,10 @@ TBuildResult GetAdvancedParamsStr(const TBuildContext &ctx)
     if (en.chVideoFourcc && adv.ForceVideoTag && !adv.VideoTag.isEmpty())
         tag = "-vtag "_L1 + adv.VideoTag;
 
+    // The streams are always named: left to itself FFmpeg takes the largest picture, not the analysed one.
     // The MP4 page's track choices name every stream themselves.
     const bool trackPlan = isMp4Page(s) && Mp4UsesTrackChoice(ctx);
-    QString map;
-    if (en.cbAudioTrackNo && ctx.AudioTrackNo > 0 && !trackPlan)
-        map = GetMapParams(ctx);
+    const QString map = trackPlan ? QString() : GetMapParams(ctx);
 
     QString scale;
     if (en.cbResolution && adv.Resolution > 0) {

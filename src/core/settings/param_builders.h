@@ -74,6 +74,10 @@ bool WriteAudioBitratesInfoFile(const QString &path); // CR LF lines, replaces t
 
 // ---- advanced ------------------------------------------------------------------------------------
 TBuildResult GetAdvancedParamsStr(const TBuildContext &ctx);
+// The streams the output takes, never left to FFmpeg's pick: the first video stream of FFmpeg's list (a
+// cover picture is none) unless the output drops video, and the chosen audio track (cbAudioTrackNo, when
+// enabled and in range; else the first) unless it drops audio. A file without FFmpeg's stream list gets
+// "0:v:0?" and "0:a:N?". Empty when the output drops both.
 QString GetMapParams(const TBuildContext &ctx);
 QString GetAdditionalParamsStr(const TConversionSettings &s);
 

@@ -49,85 +49,121 @@ void TestMp4Params::pieces_data()
     const QString x264 = u"-c:v libx264 -pix_fmt yuv420p -preset medium"_s;
     const QString aac = u"-c:a aac -b:a 128k"_s;
     const QString opus = u"-c:a libopus -b:a 128k"_s;
+    // The source's video and audio stream, always named (GetMapParams).
+    const QString kMaps = u"-map 0:0 -map 0:1 "_s;
 
     // Each codec in each container it takes, at its default quality and preset.
-    QTest::newRow("MP4 H.264") << u"container=mp4"_s << x264 + u" -crf 23"_s << aac << kKeep + u' ' + kFast
+    QTest::newRow("MP4 H.264") << u"container=mp4"_s << x264 + u" -crf 23"_s << aac << kMaps + kKeep + u' ' + kFast
                                << QString();
     QTest::newRow("MP4 H.265 tagged hvc1")
         << u"container=mp4;x4codec=1"_s << u"-c:v libx265 -preset medium -crf 28 -tag:v hvc1"_s << aac
-        << kKeep + u' ' + kFast << QString();
+        << kMaps + kKeep + u' ' + kFast << QString();
     QTest::newRow("MP4 AV1") << u"container=mp4;x4codec=2"_s << u"-c:v libsvtav1 -preset 8 -crf 35"_s << aac
-                             << kKeep + u' ' + kFast << QString();
+                             << kMaps + kKeep + u' ' + kFast << QString();
     QTest::newRow("MP4 VP9") << u"container=mp4;x4codec=3"_s
                              << u"-c:v libvpx-vp9 -deadline good -cpu-used 2 -row-mt 1 -crf 31 -b:v 0"_s << aac
-                             << kKeep + u' ' + kFast << QString();
-    QTest::newRow("MKV H.264") << u"container=mkv"_s << x264 + u" -crf 23"_s << aac << kKeep << QString();
+                             << kMaps + kKeep + u' ' + kFast << QString();
+    QTest::newRow("MKV H.264") << u"container=mkv"_s << x264 + u" -crf 23"_s << aac << kMaps + kKeep << QString();
     QTest::newRow("MKV H.265 untagged") << u"container=mkv;x4codec=1"_s << u"-c:v libx265 -preset medium -crf 28"_s
-                                        << aac << kKeep << QString();
-    QTest::newRow("MKV AV1") << u"container=mkv;x4codec=2"_s << u"-c:v libsvtav1 -preset 8 -crf 35"_s << aac << kKeep
-                             << QString();
+                                        << aac << kMaps + kKeep << QString();
+    QTest::newRow("MKV AV1") << u"container=mkv;x4codec=2"_s << u"-c:v libsvtav1 -preset 8 -crf 35"_s << aac
+                             << kMaps + kKeep << QString();
     QTest::newRow("MKV VP9") << u"container=mkv;x4codec=3"_s
-                             << u"-c:v libvpx-vp9 -deadline good -cpu-used 2 -row-mt 1 -crf 31 -b:v 0"_s << aac << kKeep
-                             << QString();
+                             << u"-c:v libvpx-vp9 -deadline good -cpu-used 2 -row-mt 1 -crf 31 -b:v 0"_s << aac
+                             << kMaps + kKeep << QString();
     QTest::newRow("WebM AV1, Opus for Auto")
-        << u"container=webm;x4codec=2"_s << u"-c:v libsvtav1 -preset 8 -crf 35"_s << opus << kKeep << QString();
+        << u"container=webm;x4codec=2"_s << u"-c:v libsvtav1 -preset 8 -crf 35"_s << opus << kMaps + kKeep << QString();
     QTest::newRow("WebM VP9") << u"container=WEBM;x4codec=3"_s
                               << u"-c:v libvpx-vp9 -deadline good -cpu-used 2 -row-mt 1 -crf 31 -b:v 0"_s << opus
-                              << kKeep << QString();
+                              << kMaps + kKeep << QString();
 
     // Quality, presets, bitrate.
     QTest::newRow("quality and preset typed")
         << u"container=mkv;x4quality=18;x4preset=veryslow"_s
-        << u"-c:v libx264 -pix_fmt yuv420p -preset veryslow -crf 18"_s << aac << kKeep << QString();
-    QTest::newRow("SVT-AV1 preset 4, quality 63") << u"container=mkv;x4codec=2;x4preset=4;x4quality=63"_s
-                                                  << u"-c:v libsvtav1 -preset 4 -crf 63"_s << aac << kKeep << QString();
+        << u"-c:v libx264 -pix_fmt yuv420p -preset veryslow -crf 18"_s << aac << kMaps + kKeep << QString();
+    QTest::newRow("SVT-AV1 preset 4, quality 63")
+        << u"container=mkv;x4codec=2;x4preset=4;x4quality=63"_s << u"-c:v libsvtav1 -preset 4 -crf 63"_s << aac
+        << kMaps + kKeep << QString();
     QTest::newRow("VP9 cpu-used 5") << u"container=webm;x4codec=3;x4preset=5"_s
                                     << u"-c:v libvpx-vp9 -deadline good -cpu-used 5 -row-mt 1 -crf 31 -b:v 0"_s << opus
-                                    << kKeep << QString();
+                                    << kMaps + kKeep << QString();
     // 160 x 120 x 25 x 0.1 bits is 48 kbit/s; the estimate does not go below 64.
     QTest::newRow("average bitrate, Auto estimate")
-        << u"container=mp4;x4rate=b"_s << x264 + u" -b:v 64k"_s << aac << kKeep + u' ' + kFast << QString();
+        << u"container=mp4;x4rate=b"_s << x264 + u" -b:v 64k"_s << aac << kMaps + kKeep + u' ' + kFast << QString();
     QTest::newRow("average bitrate typed")
         << u"container=mkv;x4codec=3;x4rate=b;x4bitrate=1500"_s
-        << u"-c:v libvpx-vp9 -deadline good -cpu-used 2 -row-mt 1 -b:v 1500k"_s << aac << kKeep << QString();
+        << u"-c:v libvpx-vp9 -deadline good -cpu-used 2 -row-mt 1 -b:v 1500k"_s << aac << kMaps + kKeep << QString();
     QTest::newRow("frame rate and aspect")
         << u"container=mkv;x4fps=29,97;x4aspect=16:9"_s << x264 + u" -crf 23 -r 29.97"_s << aac
-        << u"-vf setdar=16/9 "_s + kKeep << QString();
+        << u"-vf setdar=16/9  "_s + kMaps + kKeep << QString();
 
     // Copy and no video.
-    QTest::newRow("MP4 copy") << u"container=mp4;x4codec=4"_s << u"-c:v copy"_s << aac << kKeep + u' ' + kFast
+    QTest::newRow("MP4 copy") << u"container=mp4;x4codec=4"_s << u"-c:v copy"_s << aac << kMaps + kKeep + u' ' + kFast
                               << QString();
-    QTest::newRow("MKV no video") << u"container=mkv;x4novideo=1"_s << u"-vn"_s << aac << kKeep << QString();
+    QTest::newRow("MKV no video") << u"container=mkv;x4novideo=1"_s << u"-vn"_s << aac << u"-map 0:1 "_s + kKeep
+                                  << QString();
     QTest::newRow("MP4 audio copy") << u"container=mp4;acodec=8"_s << x264 + u" -crf 23"_s << u"-c:a copy"_s
-                                    << kKeep + u' ' + kFast << QString();
+                                    << kMaps + kKeep + u' ' + kFast << QString();
 
     // Audio of the new codecs.
     QTest::newRow("MP4 FLAC, experimental") << u"container=mp4;acodec=10"_s << x264 + u" -crf 23"_s << u"-c:a flac"_s
-                                            << kKeep + u" -strict -2 "_s + kFast << QString();
+                                            << kMaps + kKeep + u" -strict -2 "_s + kFast << QString();
     QTest::newRow("MKV Opus at 48 kHz, mono")
         << u"container=mkv;acodec=9;asampling=48000;achannels=1"_s << x264 + u" -crf 23"_s
-        << u"-c:a libopus -b:a 128k -ar 48000 -ac 1"_s << kKeep << QString();
+        << u"-c:a libopus -b:a 128k -ar 48000 -ac 1"_s << kMaps + kKeep << QString();
     QTest::newRow("MKV PCM") << u"container=mkv;acodec=7;volume=150"_s << x264 + u" -crf 23"_s
-                             << u"-c:a pcm_s16le -af volume=1.50"_s << kKeep << QString();
+                             << u"-c:a pcm_s16le -af volume=1.50"_s << kMaps + kKeep << QString();
 
     // What is kept of the source.
     QTest::newRow("MKV copies every subtitle")
         << u"container=mkv;"_s + kSource.chopped(1) + kSubtitles << x264 + u" -crf 23"_s << aac
-        << u"-map 0:v:0? -map 0:a:0? -map 0:2 -map 0:3 -c:s copy "_s + kKeep << QString();
+        << kMaps + u"-map 0:2 -map 0:3 -c:s copy "_s + kKeep << QString();
     QTest::newRow("MP4 text as mov_text, pictures left out")
         << u"container=mp4;"_s + kSource.chopped(1) + kSubtitles << x264 + u" -crf 23"_s << aac
-        << u"-map 0:v:0? -map 0:a:0? -map 0:2 -c:s mov_text "_s + kKeep + u' ' + kFast
+        << kMaps + u"-map 0:2 -c:s mov_text "_s + kKeep + u' ' + kFast
         << u"Picture subtitles left out: 0:3 (hdmv_pgs_subtitle) (MP4 holds text subtitles only)"_s;
     QTest::newRow("WebM text as WebVTT") << u"container=webm;x4codec=3;"_s + kSource.chopped(1) + kSubtitles
                                          << u"-c:v libvpx-vp9 -deadline good -cpu-used 2 -row-mt 1 -crf 31 -b:v 0"_s
-                                         << opus << u"-map 0:v:0? -map 0:a:0? -map 0:2 -c:s webvtt "_s + kKeep
+                                         << opus << kMaps + u"-map 0:2 -c:s webvtt "_s + kKeep
                                          << u"Picture subtitles left out: 0:3 (hdmv_pgs_subtitle) (WebM holds text "
                                             u"subtitles only)"_s;
+    // The analysed video stream is the one converted: a cover picture or a later, larger picture is not.
+    QTest::newRow("cover picture first, second video later")
+        << u"container=mkv;streams=Stream #0:0: Video: mjpeg (Baseline), yuvj420p, 600x600 (attached pic)|"
+           u"Stream #0:1: Video: h264 (High), yuv420p, 160x120, 25 fps|Stream #0:2(eng): Audio: aac (LC), 48000 Hz, "
+           u"stereo, fltp|Stream #0:3: Video: h264 (High), yuv420p, 2048x1536, 1 fps;audio=2/48000/128/2"_s
+        << x264 + u" -crf 23"_s << aac << u"-map 0:1 -map 0:2 "_s + kKeep << QString();
+    QTest::newRow("second audio track chosen")
+        << u"container=mp4;track=2;streams=Stream #0:0: Video: h264, yuv420p, 160x120|Stream #0:1(eng): Audio: aac, "
+           u"48000 Hz, stereo, fltp|Stream #0:2(deu): Audio: aac, 48000 Hz, stereo, fltp;audio=2/48000/128/1+2/48000/128/2"_s
+        << x264 + u" -crf 23"_s << aac << u"-map 0:0 -map 0:2 "_s + kKeep + u' ' + kFast << QString();
+
+    // Opus takes more than two channels in the Vorbis layouts only; others are converted, with a note.
+    const QString vp9 = u"-c:v libvpx-vp9 -deadline good -cpu-used 2 -row-mt 1 -crf 31 -b:v 0"_s;
+    const QString surround = u"container=webm;x4codec=3;streams=Stream #0:0: Video: h264, yuv420p, 160x120|"
+                             u"Stream #0:1: Audio: ac3, 48000 Hz, %1, fltp, 448 kb/s;audio=%2/48000/448/1"_s;
+    QTest::newRow("Opus from 5.1(side)")
+        << surround.arg(u"5.1(side)"_s, u"6"_s) << vp9 << u"-c:a libopus -b:a 256k -af aformat=channel_layouts=5.1"_s
+        << kMaps + kKeep
+        << u"Opus takes 6 channels in the layout 5.1 only: the source's 5.1(side) is converted to it"_s;
+    QTest::newRow("Opus from 5.1") << surround.arg(u"5.1"_s, u"6"_s) << vp9 << u"-c:a libopus -b:a 256k"_s
+                                   << kMaps + kKeep << QString();
+    QTest::newRow("Opus from 7.1 with the volume")
+        << surround.arg(u"7.1(wide)"_s, u"8"_s) + u";volume=150"_s << vp9
+        << u"-c:a libopus -b:a 256k -af volume=1.50,aformat=channel_layouts=7.1"_s << kMaps + kKeep
+        << u"Opus takes 8 channels in the layout 7.1 only: the source's 7.1(wide) is converted to it"_s;
+    QTest::newRow("Opus from 16 channels")
+        << surround.arg(u"16 channels"_s, u"16"_s) << vp9 << u"-c:a libopus -b:a 256k -af aformat=channel_layouts=7.1"_s
+        << kMaps + kKeep << u"Opus takes at most eight channels: the source's 16 channels are mixed down to 7.1"_s;
+    QTest::newRow("Opus, six channels chosen")
+        << surround.arg(u"stereo"_s, u"2"_s) + u";achannels=3"_s << vp9
+        << u"-c:a libopus -b:a 256k -ac 6 -af aformat=channel_layouts=5.1"_s << kMaps + kKeep << QString();
     QTest::newRow("chosen track maps the video and the track")
         << u"container=mkv;track=1;"_s + kSource.chopped(1) + kSubtitles << x264 + u" -crf 23"_s << aac
         << u"-map 0:0 -map 0:1 -map 0:2 -map 0:3 -c:s copy "_s + kKeep << QString();
     QTest::newRow("nothing kept") << u"container=mp4;x4subs=NONE;"_s + kSource.chopped(1) + kSubtitles
-                                  << x264 + u" -crf 23"_s << aac << u"-sn -map_chapters -1 "_s + kFast << QString();
+                                  << x264 + u" -crf 23"_s << aac << kMaps + u"-sn -map_chapters -1 "_s + kFast
+                                  << QString();
 
     // Track choices: every kept audio track takes the page's codec; subtitles by language; burned in.
     const QString x264q = x264 + u" -crf 23"_s;
@@ -167,36 +203,38 @@ void TestMp4Params::pieces_data()
         << u"Subtitles cannot be burned in from a file whose name holds a double quote:\n/m/say \"hi\".mkv"_s;
 
     // Refused: a clear message, never a command the tool rejects.
-    QTest::newRow("WebM refuses H.264") << u"container=webm"_s << u"ERROR"_s << opus << kKeep
+    QTest::newRow("WebM refuses H.264") << u"container=webm"_s << u"ERROR"_s << opus << kMaps + kKeep
                                         << u"WebM cannot hold this video codec!\nWebM holds AV1 and VP9 only."_s;
     QTest::newRow("WebM refuses AC-3") << u"container=webm;x4codec=3;acodec=3"_s
                                        << u"-c:v libvpx-vp9 -deadline good -cpu-used 2 -row-mt 1 -crf 31 -b:v 0"_s
-                                       << u"ERROR"_s << kKeep << u"WebM cannot hold this audio codec!"_s;
+                                       << u"ERROR"_s << kMaps + kKeep << u"WebM cannot hold this audio codec!"_s;
     QTest::newRow("MP4 refuses WMA") << u"container=mp4;acodec=6"_s << x264 + u" -crf 23"_s << u"ERROR"_s
-                                     << kKeep + u' ' + kFast << u"MP4 cannot hold this audio codec!"_s;
-    QTest::newRow("WebM refuses copying H.264") << u"container=webm;x4codec=4"_s << u"ERROR"_s << opus << kKeep
+                                     << kMaps + kKeep + u' ' + kFast << u"MP4 cannot hold this audio codec!"_s;
+    QTest::newRow("WebM refuses copying H.264") << u"container=webm;x4codec=4"_s << u"ERROR"_s << opus << kMaps + kKeep
                                                 << u"The source's h264 stream cannot be copied into WebM!"_s;
     QTest::newRow("WebM refuses copying AAC")
         << u"container=webm;x4codec=3;acodec=8"_s
-        << u"-c:v libvpx-vp9 -deadline good -cpu-used 2 -row-mt 1 -crf 31 -b:v 0"_s << u"ERROR"_s << kKeep
+        << u"-c:v libvpx-vp9 -deadline good -cpu-used 2 -row-mt 1 -crf 31 -b:v 0"_s << u"ERROR"_s << kMaps + kKeep
         << u"The source's aac stream cannot be copied into WebM!"_s;
-    QTest::newRow("missing encoder") << u"container=mkv;x4codec=2;encoders=libx264,aac"_s << u"ERROR"_s << aac << kKeep
-                                     << u"The installed FFmpeg has no libsvtav1 encoder!"_s;
-    QTest::newRow("missing audio encoder") << u"container=webm;x4codec=3;encoders=libvpx-vp9,aac"_s
-                                           << u"-c:v libvpx-vp9 -deadline good -cpu-used 2 -row-mt 1 -crf 31 -b:v 0"_s
-                                           << u"ERROR"_s << kKeep << u"The installed FFmpeg has no libopus encoder!"_s;
-    QTest::newRow("quality above the scale") << u"container=mkv;x4quality=52"_s << u"ERROR"_s << aac << kKeep
+    QTest::newRow("missing encoder") << u"container=mkv;x4codec=2;encoders=libx264,aac"_s << u"ERROR"_s << aac
+                                     << kMaps + kKeep << u"The installed FFmpeg has no libsvtav1 encoder!"_s;
+    QTest::newRow("missing audio encoder")
+        << u"container=webm;x4codec=3;encoders=libvpx-vp9,aac"_s
+        << u"-c:v libvpx-vp9 -deadline good -cpu-used 2 -row-mt 1 -crf 31 -b:v 0"_s << u"ERROR"_s << kMaps + kKeep
+        << u"The installed FFmpeg has no libopus encoder!"_s;
+    QTest::newRow("quality above the scale") << u"container=mkv;x4quality=52"_s << u"ERROR"_s << aac << kMaps + kKeep
                                              << u"Quality: 52\nQuality must be a whole number from 0 to 51!"_s;
-    QTest::newRow("quality not a number") << u"container=mkv;x4codec=2;x4quality=good"_s << u"ERROR"_s << aac << kKeep
-                                          << u"Quality: good\nQuality must be a whole number from 0 to 63!"_s;
-    QTest::newRow("preset of another codec") << u"container=mkv;x4preset=8"_s << u"ERROR"_s << aac << kKeep
+    QTest::newRow("quality not a number")
+        << u"container=mkv;x4codec=2;x4quality=good"_s << u"ERROR"_s << aac << kMaps + kKeep
+        << u"Quality: good\nQuality must be a whole number from 0 to 63!"_s;
+    QTest::newRow("preset of another codec") << u"container=mkv;x4preset=8"_s << u"ERROR"_s << aac << kMaps + kKeep
                                              << u"Speed preset: 8\nThe chosen codec has no such preset!"_s;
     QTest::newRow("Opus at 44.1 kHz")
         << u"container=webm;x4codec=3;asampling=44100"_s
-        << u"-c:v libvpx-vp9 -deadline good -cpu-used 2 -row-mt 1 -crf 31 -b:v 0"_s << u"-c:a libopus ERROR"_s << kKeep
-        << u"Sampling rate: 44100\nOpus takes 8000, 12000, 16000, 24000 or 48000 Hz only!"_s;
+        << u"-c:v libvpx-vp9 -deadline good -cpu-used 2 -row-mt 1 -crf 31 -b:v 0"_s << u"-c:a libopus ERROR"_s
+        << kMaps + kKeep << u"Sampling rate: 44100\nOpus takes 8000, 12000, 16000, 24000 or 48000 Hz only!"_s;
     QTest::newRow("AVI refuses Opus") << u"acodec=9"_s << u"-c:v libxvid -b:v 500k -r 25.000"_s << u"ERROR"_s
-                                      << QString()
+                                      << kMaps.trimmed()
                                       << u"Opus and FLAC can be written to MP4, MKV and WebM files only!"_s;
 }
 

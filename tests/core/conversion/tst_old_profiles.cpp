@@ -45,7 +45,7 @@ void TestOldProfiles::convertsAsBefore_data()
     QTest::newRow("AVI, H.264, two passes")
         << avi
         << args(
-               u"-y|-i|/in/a.mkv|-c:v|libx264|-threads|2|-b:v|1200k|-r|25|-c:a|aac|-b:a|160k|-ar|48000|-ac|2|-af|volume=1.20|-async|1|-vf|yadif,scale=320:240,hflip,setdar=16/9|-preset:v|faster|-pass|1|-metadata|title=a b|/out/a.avi"_s)
+               u"-y|-i|/in/a.mkv|-c:v|libx264|-threads|2|-b:v|1200k|-r|25|-c:a|aac|-b:a|160k|-ar|48000|-ac|2|-af|volume=1.20|-async|1|-vf|yadif,scale=320:240,hflip,setdar=16/9|-map|0:0|-map|0:1|-preset:v|faster|-pass|1|-metadata|title=a b|/out/a.avi"_s)
         << true;
     QByteArray mpg = avi;
     mpg.replace("OutputFormat=AVI", "OutputFormat=mpg");
@@ -53,7 +53,7 @@ void TestOldProfiles::convertsAsBefore_data()
     QTest::newRow("MPG by an index")
         << mpg
         << args(
-               u"-y|-i|/in/a.mkv|-c:v|mpeg2video|-b:v|900k|-c:a|mp2|-b:a|160k|-ar|48000|-ac|2|-af|volume=1.20|-async|1|-vf|yadif,scale=320:240,hflip|-metadata|title=a b|/out/a.avi"_s)
+               u"-y|-i|/in/a.mkv|-c:v|mpeg2video|-b:v|900k|-c:a|mp2|-b:a|160k|-ar|48000|-ac|2|-af|volume=1.20|-async|1|-vf|yadif,scale=320:240,hflip|-map|0:0|-map|0:1|-metadata|title=a b|/out/a.avi"_s)
         << false;
     QByteArray other = avi;
     other.replace("OutputFormat=AVI", "OutputFormat=MOV");
@@ -61,7 +61,7 @@ void TestOldProfiles::convertsAsBefore_data()
     QTest::newRow("an unknown format and codec index")
         << other
         << args(
-               u"-y|-i|/in/a.mkv|-c:v|libx264|-threads|2|-b:v|1200k|-r|25|-c:a|ac3|-b:a|160k|-ar|48000|-ac|2|-af|volume=1.20|-async|1|-vf|yadif,scale=320:240,hflip,setdar=16/9|-preset:v|faster|-pass|1|-metadata|title=a b|/out/a.avi"_s)
+               u"-y|-i|/in/a.mkv|-c:v|libx264|-threads|2|-b:v|1200k|-r|25|-c:a|ac3|-b:a|160k|-ar|48000|-ac|2|-af|volume=1.20|-async|1|-vf|yadif,scale=320:240,hflip,setdar=16/9|-map|0:0|-map|0:1|-preset:v|faster|-pass|1|-metadata|title=a b|/out/a.avi"_s)
         << true;
 }
 
@@ -95,6 +95,9 @@ void TestOldProfiles::convertsAsBefore()
     info.AudioStreams[0].SamplingRate = 48000;
     info.AudioStreams[0].Bitrate = 384;
     info.AudioStreams[0].StreamIndex = 1;
+    // As FFmpeg lists them: the builders name these two streams.
+    info.StreamsStr[0] = {true, u"Stream #0:0: Video: h264 (High), yuv420p, 640x360, 25 fps"_s};
+    info.StreamsStr[1] = {true, u"Stream #0:1: Audio: ac3, 48000 Hz, 5.1(side), fltp, 384 kb/s"_s};
     const TEnabling en = ComputeEnabling(s);
     const TBuildContext ctx{s, en, info, strings, BuiltInResolutionPresets(), 0, false, 4};
     const TPiecesOutcome built = BuildCommandPieces(ctx, true);

@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QStandardPaths>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -33,6 +35,7 @@ private Q_SLOTS:
     void missingToolsLeaveNameAndSize();
     void analysesInWorkerThreads();
     void noChildLeftBehind();
+    void silentFFmpegHasADeadline();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -449,6 +452,56 @@ void TestFileAnalysis::noChildLeftBehind()
         return found;
     };
     QTRY_COMPARE_WITH_TIMEOUT(children(), QStringList(), 10000);
+}
+
+// An ffmpeg that prints nothing and never ends: the analysis is stopped at its deadline (or at the
+// silence limit) and says why, for the batch to refuse the file with.
+void TestFileAnalysis::silentFFmpegHasADeadline()
+{
+    QTemporaryDir dir;
+    const QString fake = dir.filePath(u"ffmpeg"_s);
+    QFile f(fake);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\nexec sleep 600\n");
+    f.close();
+    QVERIFY(f.setPermissions(f.permissions() | QFile::ExeOwner));
+    const QString input = dir.filePath(u"clip.bin"_s);
+    QFile in(input);
+    QVERIFY(in.open(QIODevice::WriteOnly));
+    in.write("not media");
+    in.close();
+
+    QElapsedTimer clock;
+    clock.start();
+    TVideoFileInfo vfi;
+    QVERIFY(!AnalyzeWithFFmpeg(input, fake, QString(), vfi, TAnalysisDeadline{1500, -1}));
+    QVERIFY(clock.elapsed() < 5000);
+    QCOMPARE(vfi.AnalysisProblem, u"the analysis (ffmpeg -i) did not end within 1.5 s and was stopped"_s);
+    QCOMPARE(vfi.FileSize, 9);
+
+    clock.restart();
+    QVERIFY(!AnalyzeWithFFmpeg(input, fake, QString(), vfi, TAnalysisDeadline{60000, 1000}));
+    QVERIFY(clock.elapsed() < 5000);
+    QCOMPARE(vfi.AnalysisProblem, u"the analysis (ffmpeg -i) printed nothing for 1 s and was stopped"_s);
+
+    // The parameters give the limits: the stall time as the silence, when it is on.
+    TAppParams p;
+    p.AnalysisTimeoutSec = 30;
+    p.StallTimeoutSec = 0;
+    QCOMPARE(AnalysisDeadline(p).TotalMs, 30000);
+    QCOMPARE(AnalysisDeadline(p).SilenceMs, -1);
+    p.StallTimeoutSec = 5;
+    QCOMPARE(AnalysisDeadline(p).SilenceMs, 5000);
+
+    // A real analysis leaves no problem behind.
+    const QString ffmpeg = QStandardPaths::findExecutable(u"ffmpeg"_s);
+    if (!ffmpeg.isEmpty()) {
+        const QString media = dir.filePath(u"real.mp4"_s);
+        QVERIFY(testsupport::makeMedia(media));
+        QVERIFY(AnalyzeWithFFmpeg(media, ffmpeg, QString(), vfi, TAnalysisDeadline{60000, 5000}));
+        QCOMPARE(vfi.AnalysisProblem, QString());
+        QCOMPARE(vfi.NumberOfVideoStreams, 1);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFileAnalysis)

@@ -611,13 +611,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("lines");
         QTest::addColumn<int>("jobs");
         QTest::addColumn<int>("stall");
-        QTest::newRow("missing keeps the defaults") << QString() << 1 << 120;
-        QTest::newRow("as written") << u"SimultaneousConversions=4\nStallTimeout=300"_s << 4 << 300;
-        QTest::newRow("too many and too short") << u"SimultaneousConversions=20\nStallTimeout=3"_s << 8 << 10;
-        QTest::newRow("none and off") << u"SimultaneousConversions=0\nStallTimeout=0"_s << 1 << 0;
-        QTest::newRow("negative timeout is off") << u"StallTimeout=-5"_s << 1 << 0;
-        QTest::newRow("words keep the defaults") << u"SimultaneousConversions=two\nStallTimeout=long"_s << 1 << 120;
-        QTest::newRow("hexadecimal") << u"SimultaneousConversions=$3\nStallTimeout=0x3C"_s << 3 << 60;
+        QTest::addColumn<int>("analysis");
+        QTest::newRow("missing keeps the defaults") << QString() << 1 << 120 << 60;
+        QTest::newRow("as written") << u"SimultaneousConversions=4\nStallTimeout=300\nAnalysisTimeout=20"_s << 4
+                                    << 300 << 20;
+        QTest::newRow("too many and too short") << u"SimultaneousConversions=20\nStallTimeout=3"_s << 8 << 10 << 60;
+        QTest::newRow("none and off") << u"SimultaneousConversions=0\nStallTimeout=0"_s << 1 << 0 << 60;
+        QTest::newRow("negative timeout is off") << u"StallTimeout=-5"_s << 1 << 0 << 60;
+        QTest::newRow("words keep the defaults") << u"SimultaneousConversions=two\nStallTimeout=long"_s << 1 << 120
+                                                 << 60;
+        QTest::newRow("hexadecimal") << u"SimultaneousConversions=$3\nStallTimeout=0x3C"_s << 3 << 60 << 60;
+        // The analysis always has a deadline: 0 or less is the default, not "never".
+        QTest::newRow("analysis never is refused") << u"AnalysisTimeout=0"_s << 1 << 120 << 60;
+        QTest::newRow("analysis too long") << u"AnalysisTimeout=999999"_s << 1 << 120 << 86400;
     }
     void batchSection()
     {
@@ -626,20 +632,24 @@ private Q_SLOTS:
         LoadBatchSettings(m_p);
         QTEST(m_p.ConversionJobs, "jobs");
         QTEST(m_p.StallTimeoutSec, "stall");
+        QTEST(m_p.AnalysisTimeoutSec, "analysis");
     }
     void batchSectionRoundTrip()
     {
         m_p.ConversionJobs = 6;
         m_p.StallTimeoutSec = 45;
+        m_p.AnalysisTimeoutSec = 15;
         QVERIFY(SaveSettingsToIni(TMainSettings{}, m_p));
         const IniFile ini(iniPath());
-        QCOMPARE(ini.keys(u"BATCH"_s), (QStringList{u"SimultaneousConversions"_s, u"StallTimeout"_s}));
+        QCOMPARE(ini.keys(u"BATCH"_s),
+                 (QStringList{u"SimultaneousConversions"_s, u"StallTimeout"_s, u"AnalysisTimeout"_s}));
         TAppParams p2;
         InitAppParams(p2, m_dir.path(), TAppLayout{true, m_dir.path(), m_dir.path()});
         p2.IniName = iniPath();
         LoadBatchSettings(p2);
         QCOMPARE(p2.ConversionJobs, 6);
         QCOMPARE(p2.StallTimeoutSec, 45);
+        QCOMPARE(p2.AnalysisTimeoutSec, 15);
     }
 
     void moveColumnLikeAHeader()

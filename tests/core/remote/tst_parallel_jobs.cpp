@@ -1,5 +1,9 @@
 #include "core/remote/parallel_jobs.h"
 
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -160,6 +164,98 @@ private Q_SLOTS:
         QVERIFY(tpl.startsWith(u"{=3 "_s) && tpl.endsWith(u"=}"_s));
         QVERIFY(!tpl.contains(u"/opt/ff mpeg"_s));
         QVERIFY(tpl.contains(QString::fromLatin1(QByteArray("/opt/ff mpeg/ffmpeg").toHex())));
+    }
+
+    // The lease run by the login shell in a home folder: a dead run's folders go, a live run's and those
+    // of a run without a lease file stay, and the new run's lease names its own process.
+    void leaseRemovesOnlyDeadRuns()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QDir jobs(home.path());
+        QVERIFY(jobs.mkpath(u".halvex-jobs"_s));
+        QVERIFY(jobs.cd(u".halvex-jobs"_s));
+        auto write = [&](const QString &name, const QByteArray &text) {
+            QFile f(jobs.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(text);
+        };
+        auto startTime = [](qint64 pid) {
+            QFile stat(u"/proc/%1/stat"_s.arg(pid));
+            if (!stat.open(QIODevice::ReadOnly))
+                return QByteArray();
+            const QByteArray text = stat.readAll();
+            return text.mid(text.lastIndexOf(") ") + 2).split(' ').value(19);
+        };
+        // A live run: a process of ours with its real start time. A run whose process id lives on under
+        // another start time (a reused id) is dead.
+        QProcess live;
+        live.start(u"sleep"_s, {u"30"_s});
+        QVERIFY(live.waitForStarted());
+        const QByteArray liveStart = startTime(live.processId());
+        QVERIFY(!liveStart.isEmpty());
+        for (const QString &folder : {u"1-live-1"_s, u"1-live-2"_s, u"2-dead-1"_s, u"3-reused-1"_s, u"4-nolease-1"_s,
+                                      u"5-odd-1"_s}) {
+            QVERIFY(jobs.mkpath(folder));
+            write(folder + u"/input.mp4"_s, "x");
+        }
+        write(u"1-live.run"_s, QByteArray::number(live.processId()) + ' ' + liveStart + '\n');
+        write(u"2-dead.run"_s, "999999999 12345\n");
+        write(u"3-reused.run"_s, QByteArray::number(live.processId()) + " 1\n");
+        write(u"5-odd.run"_s, "not a number\n");
+
+        QProcess lease;
+        lease.setWorkingDirectory(home.path());
+        // What the login shell does with the text.
+        lease.start(u"sh"_s, {u"-c"_s, RemoteLeaseCommand(u"9-new"_s)});
+        QVERIFY(lease.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(jobs.filePath(u"9-new.run"_s)), 10000);
+        QVERIFY(jobs.exists(u"1-live-1"_s));
+        QVERIFY(jobs.exists(u"1-live-2"_s));
+        QVERIFY(jobs.exists(u"1-live.run"_s));
+        QVERIFY(!jobs.exists(u"2-dead-1"_s));
+        QVERIFY(!jobs.exists(u"2-dead.run"_s));
+        QVERIFY(!jobs.exists(u"3-reused-1"_s));
+        QVERIFY(jobs.exists(u"4-nolease-1"_s));
+        QVERIFY(jobs.exists(u"5-odd-1"_s));
+        QFile own(jobs.filePath(u"9-new.run"_s));
+        QVERIFY(own.open(QIODevice::ReadOnly));
+        const QList<QByteArray> fields = own.readAll().trimmed().split(' ');
+        QCOMPARE(fields.size(), 2);
+        // The file names the lease's own shell (below the login shell), alive under its start time.
+        QCOMPARE(fields.at(1), startTime(fields.at(0).toLongLong()));
+        QVERIFY(lease.state() == QProcess::Running);
+
+        // A second run sees the first one alive; once its input ends it is dead for the third.
+        QProcess second;
+        second.setWorkingDirectory(home.path());
+        second.start(u"sh"_s, {u"-c"_s, RemoteLeaseCommand(u"10-second"_s)});
+        QVERIFY(second.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(jobs.filePath(u"10-second.run"_s)), 10000);
+        QVERIFY(jobs.mkpath(u"9-new-1"_s));
+        QVERIFY(jobs.exists(u"9-new.run"_s));
+        lease.closeWriteChannel();
+        QVERIFY(lease.waitForFinished(5000));
+        second.closeWriteChannel();
+        QVERIFY(second.waitForFinished(5000));
+        QProcess third;
+        third.setWorkingDirectory(home.path());
+        third.start(u"sh"_s, {u"-c"_s, RemoteLeaseCommand(u"11-third"_s)});
+        QVERIFY(third.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(jobs.filePath(u"11-third.run"_s)), 10000);
+        QVERIFY(!jobs.exists(u"9-new-1"_s));
+        QVERIFY(!jobs.exists(u"9-new.run"_s));
+        QVERIFY(jobs.exists(u"1-live-1"_s));
+        third.closeWriteChannel();
+        QVERIFY(third.waitForFinished(5000));
+        live.kill();
+        live.waitForFinished();
+    }
+
+    void cleanupRemovesTheRunsLease()
+    {
+        QCOMPARE(RemoteCleanupCommand(u"12-ab"_s),
+                 u"rm -rf .halvex-jobs/12-ab-* .halvex-jobs/12-ab.run; rmdir .halvex-jobs 2>/dev/null; true"_s);
     }
 };
 

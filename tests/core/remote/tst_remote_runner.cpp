@@ -8,7 +8,9 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -132,6 +134,50 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(u"PWNED"_s));
         for (auto m : {SshServer::First, SshServer::Second})
             QCOMPARE(m_ssh.jobFolders(m), QStringList());
+    }
+
+    void nextRunRemovesDeadRunsLeftovers()
+    {
+        // What a run whose machine connection died left in the job area: its folders (with a partial
+        // output) and its lease file naming a process that has ended. Beside it a live run (a process
+        // that runs, under its own start time) and folders without any lease: those stay.
+        const QString area = m_ssh.home(SshServer::First) + u"/.halvex-jobs"_s;
+        QProcess live;
+        live.start(u"sleep"_s, {u"60"_s});
+        QVERIFY(live.waitForStarted());
+        QFile stat(u"/proc/%1/stat"_s.arg(live.processId()));
+        QVERIFY(stat.open(QIODevice::ReadOnly));
+        const QByteArray statText = stat.readAll();
+        const QByteArray liveStart = statText.mid(statText.lastIndexOf(") ") + 2).split(' ').value(19);
+        for (const QString &folder : {u"77-dead-1"_s, u"77-dead-2"_s, u"78-live-1"_s, u"79-old-1"_s}) {
+            QVERIFY(QDir().mkpath(area + u'/' + folder));
+            QFile part(area + u'/' + folder + u"/partial.avi"_s);
+            QVERIFY(part.open(QIODevice::WriteOnly));
+            part.write("partial");
+        }
+        auto lease = [&](const QString &name, const QByteArray &text) {
+            QFile f(area + u'/' + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(text);
+        };
+        lease(u"77-dead.run"_s, "999999999 42\n");
+        lease(u"78-live.run"_s, QByteArray::number(live.processId()) + ' ' + liveStart + '\n');
+
+        const QString dir = m_dir.filePath(u"leftovers"_s);
+        QVERIFY(QDir().mkpath(dir));
+        const QString input = dir + u"/clip.mp4"_s;
+        QVERIFY(testsupport::makeMedia(input));
+        TRemoteRunner runner;
+        QSignalSpy finished(&runner, &TRemoteRunner::finished);
+        QVERIFY(runner.start({job(input, dir, ConvertArgs())}, setup({u"1/"_s + m_ssh.login(SshServer::First)})));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 300000);
+        QVERIFY2(runner.results().first().Ok, qPrintable(runner.results().first().Output.join(u'\n')));
+
+        const QStringList left = QDir(area).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QCOMPARE(left, (QStringList{u"78-live-1"_s, u"78-live.run"_s, u"79-old-1"_s}));
+        live.kill();
+        live.waitForFinished();
+        QVERIFY(QDir(area).removeRecursively());
     }
 
     void failingJobAndMachineThatDropsOut()

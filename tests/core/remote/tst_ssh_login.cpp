@@ -1,8 +1,13 @@
 #include "core/remote/machine_check.h"
 #include "core/remote/ssh_login.h"
+#include "core/support/text_cut.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -94,15 +99,109 @@ private Q_SLOTS:
         f.close();
         QList<TSshLogin> logins;
         QStringList errors;
+        // A bad line refuses the whole list and is the one named.
         QVERIFY(!ReadSshLoginFile(path, logins, &errors));
-        QCOMPARE(SshLoginTexts(logins), (QStringList{u"8/alpha"_s, u"me@beta"_s, u"ssh -p 2222 gamma"_s, u"16/:"_s}));
+        QCOMPARE(SshLoginTexts(logins), QStringList());
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors.first().startsWith(u"line 6: "_s), qPrintable(errors.first()));
+
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("\xef\xbb\xbf# the render farm\n\n8/alpha\n  me@beta  \nssh -p 2222 gamma\n16/:\n");
+        f.close();
+        errors.clear();
+        QVERIFY(ReadSshLoginFile(path, logins, &errors));
+        QCOMPARE(SshLoginTexts(logins), (QStringList{u"8/alpha"_s, u"me@beta"_s, u"ssh -p 2222 gamma"_s, u"16/:"_s}));
+        QCOMPARE(errors, QStringList());
 
         logins.clear();
         errors.clear();
         QVERIFY(!ReadSshLoginFile(dir.filePath(u"missing"_s), logins, &errors));
         QCOMPARE(errors.size(), 1);
+    }
+
+    // Lists that are no short UTF-8 text are refused at once with the reason, never read whole.
+    void loginFileRefused_data()
+    {
+        QTest::addColumn<QString>("path"); // empty: the file that the row writes
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("/dev/zero") << u"/dev/zero"_s << QByteArray() << u"not a regular file"_s;
+        QTest::newRow("/dev/urandom") << u"/dev/urandom"_s << QByteArray() << u"not a regular file"_s;
+        QTest::newRow("a folder") << u"/"_s << QByteArray() << u"not a regular file"_s;
+        QTest::newRow("too large") << QString() << QByteArray(MaxSshLoginFileBytes + 1, 'a')
+                                   << u"larger than 1048576 bytes"_s;
+        QTest::newRow("NUL bytes") << QString() << QByteArray("alpha\nbe\0ta\n", 12) << u"line 2: a NUL byte"_s;
+        QTest::newRow("UTF-16 with its mark") << QString() << QByteArray("\xff\xfe" "a\0l\0p\0h\0a\0", 12)
+                                              << u"UTF-16 text"_s;
+        QTest::newRow("UTF-16 without a mark") << QString() << QByteArray("a\0l\0p\0h\0a\0", 10)
+                                               << u"line 1: a NUL byte"_s;
+        QTest::newRow("Latin-1") << QString() << QByteArray("alpha\nb\xe9ta\n") << u"line 2: not UTF-8 text"_s;
+    }
+    void loginFileRefused()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        if (path.isEmpty()) {
+            path = dir.filePath(u"machines"_s);
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        QElapsedTimer clock;
+        clock.start();
+        QList<TSshLogin> logins;
+        QStringList errors;
+        QVERIFY(!ReadSshLoginFile(path, logins, &errors));
+        QVERIFY(clock.elapsed() < 1000);
+        QVERIFY(logins.isEmpty());
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().startsWith(reason), qPrintable(errors.first()));
+    }
+
+    void loginFileFifoDoesNotBlock()
+    {
+        QTemporaryDir dir;
+        const QByteArray fifo = QFile::encodeName(dir.filePath(u"fifo"_s));
+        QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+        QElapsedTimer clock;
+        clock.start();
+        QList<TSshLogin> logins;
+        QStringList errors;
+        QVERIFY(!ReadSshLoginFile(QFile::decodeName(fifo), logins, &errors));
+        QVERIFY(clock.elapsed() < 1000);
+        QCOMPARE(errors, QStringList{u"not a regular file"_s});
+    }
+
+    // A long line is named cut, with an ellipsis; the list text of the options window likewise.
+    void longValuesAreCut()
+    {
+        const QString longLine = u"a;"_s + QString(100000, u'x');
+        QList<TSshLogin> logins;
+        QStringList errors;
+        QVERIFY(!ParseSshLoginList(u"alpha\n"_s + longLine, logins, &errors));
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().size() < 300, qPrintable(errors.first().left(300)));
+        QVERIFY(errors.first().startsWith(u"line 2: "_s));
+        QVERIFY(errors.first().contains(QChar(0x2026)));
+        QVERIFY(logins.isEmpty());
+        QCOMPARE(CutForMessage(u"short"_s), u"short"_s);
+        QCOMPARE(CutForMessage(u"abcdef"_s, 3), u"abc\u2026"_s);
+        // Never half of a surrogate pair.
+        QCOMPARE(CutForMessage(u"ab\U0001F600cd"_s, 3), u"ab\u2026"_s);
+
+        errors.clear();
+        QVERIFY(!ParseSshLoginList(u"al"_s + QChar(0) + u"pha"_s, logins, &errors));
+        QVERIFY(!ParseSshLoginList(QString(MaxSshLoginFileBytes + 1, u'a'), logins, &errors));
+    }
+
+    void machinesAtOnce()
+    {
+        QCOMPARE(MachinesAtOnceLimit(1024), 120);
+        QCOMPARE(MachinesAtOnceLimit(64), 1);
+        QCOMPARE(MachinesAtOnceLimit(0), 1);
+        QVERIFY(MachinesAtOnceLimit() >= 1);
     }
 
     void machineCheck_data()
