@@ -37,6 +37,15 @@ bool ChangesPlayingTime(const TConversionSettings &s)
 
 } // namespace
 
+bool AnalyzeOutput(const QString &file, const QString &ffmpeg, const QString &mediaInfoLibrary, TVideoFileInfo &vfi)
+{
+    InitVideoFileInfo(vfi);
+    if (!mediaInfoLibrary.isEmpty() && AnalyzeWithMediaInfo(file, mediaInfoLibrary, vfi))
+        return true;
+    InitVideoFileInfo(vfi);
+    return AnalyzeWithFFmpeg(file, ffmpeg, mediaInfoLibrary, vfi);
+}
+
 TOutputCheck CheckConvertedOutput(const TVideoFileInfo &input, bool analysed, const TVideoFileInfo &output,
                                   const TConversionSettings &s)
 {
@@ -506,8 +515,7 @@ void TConversionJob::checkOutput()
     QThreadPool::globalInstance()->start(
         [promise, file = m_writeName, ffmpeg = m_ctx.FFmpeg, library = m_ctx.AnalysisParams.MediaInfoDll] {
             TVideoFileInfo vfi;
-            InitVideoFileInfo(vfi);
-            const bool ok = AnalyzeFile(file, TFileAnalysis::faFull, ffmpeg, library, vfi);
+            const bool ok = AnalyzeOutput(file, ffmpeg, library, vfi);
             promise->addResult(std::make_pair(ok, vfi));
             promise->finish();
         });

@@ -66,6 +66,10 @@ struct TJobContext {
 // Whether an output holds what the settings make of the input: it opens, it has a video stream when video
 // is produced (audio when only audio is), and its playing time is within max(1 s, 5 %) of the input's.
 // `output` is the output's analysis (false when it could not be analysed at all).
+// The output's analysis for the check: the MediaInfo library's, which reads streams and playing time in the
+// program itself; FFmpeg's only when the library cannot. False when neither can open the file.
+bool AnalyzeOutput(const QString &file, const QString &ffmpeg, const QString &mediaInfoLibrary, TVideoFileInfo &vfi);
+
 TOutputCheck CheckConvertedOutput(const TVideoFileInfo &input, bool analysed, const TVideoFileInfo &output,
                                   const TConversionSettings &s);
 

@@ -380,8 +380,7 @@ void TRemoteBatch::onJobFinished(int job, const TRemoteJobResult &r)
     watcher->setFuture(QtConcurrent::run([file = r.OutputFile, info = p.Info, settings = m_options.Settings,
                                           ffmpeg = m_ffmpeg, library = m_mediaInfoDll] {
         TVideoFileInfo out;
-        InitVideoFileInfo(out);
-        const bool analysed = AnalyzeFile(file, TFileAnalysis::faFull, ffmpeg, library, out);
+        const bool analysed = AnalyzeOutput(file, ffmpeg, library, out);
         return CheckConvertedOutput(info, analysed, out, settings);
     }));
 }
