@@ -22,9 +22,9 @@ QByteArray HexOf(const QString &s)
 // The per-job command, made by parallel from the three linked input sources. Every word is quoted by
 // parallel's Q() for the shell of the machine the job runs on; the script and the local ffmpeg path
 // travel hex-encoded so that no character of them can end the expression.
-QString CommandTemplate(const QString &localFFmpeg)
+QString CommandTemplate(const QString &localFFmpeg, int stallSeconds)
 {
-    return u"{=3 uq(); my $s=pack(\"H*\",\""_s + QString::fromLatin1(HexOf(RemoteRunScript())) +
+    return u"{=3 uq(); my $s=pack(\"H*\",\""_s + QString::fromLatin1(HexOf(RemoteRunScript(stallSeconds))) +
            u"\"); my $f=pack(\"H*\",\""_s + QString::fromLatin1(HexOf(localFFmpeg)) +
            u"\"); my ($ai,$ri,$ao,$ro)=($arg[1],$arg[1],$arg[2],$arg[2]);"
            u" $ai=~s:^(.*)/\\./:$1/:s; $ao=~s:^(.*)/\\./:$1/:s; $ri=~s:^.*/\\./:file\\::s; $ro=~s:^.*/\\./:file\\::s;"
@@ -49,13 +49,28 @@ QString TransferPrefix(const QString &dir)
 
 } // namespace
 
-QString RemoteRunScript()
+QString RemoteRunWatch()
+{
+    // Runs the encoder with its progress lines passing through; first tells the machine's name, and ends
+    // the encoder (exit code RemoteStalledExitCode) when it prints no progress for the given seconds.
+    return u"$|=1; my $t=shift; print \"halvex-host=\", hostname(), \"\\n\"; pipe(my $r, my $w) or exit 127;"
+           u" my $p=fork; defined $p or exit 127;"
+           u" if (!$p) { close $r; open(STDOUT, \">&\", $w) or exit 127; exec { $ARGV[0] } @ARGV; exit 127 }"
+           u" close $w; $SIG{ALRM}=sub { kill(\"TERM\", $p); sleep 3; kill(\"KILL\", $p);"
+           u" print STDERR \"no progress for $t s: stopped\\n\"; exit %1 };"
+           u" alarm $t; while (<$r>) { print; alarm $t } alarm 0; waitpid($p, 0);"
+           u" exit($? & 127 ? 128 + ($? & 127) : $? >> 8)"_s.arg(RemoteStalledExitCode);
+}
+
+QString RemoteRunScript(int stallSeconds)
 {
     return u"f=ffmpeg; if [ \"$PARALLEL_SSHLOGIN\" = : ]; then f=$1; i=$2; o=$4; else i=$3; o=$5; fi; shift 5;"
            u" n=$#; while [ \"$n\" -gt 0 ]; do a=$1; shift; case $a in"
            u" "_s +
            RemoteInputMarker + u") a=$i ;; "_s + RemoteOutputMarker +
-           u") a=$o ;; esac; set -- \"$@\" \"$a\"; n=$((n - 1)); done; exec \"$f\" \"$@\""_s;
+           u") a=$o ;; esac; set -- \"$@\" \"$a\"; n=$((n - 1)); done;"
+           u" exec perl -MSys::Hostname -e "_s +
+           ShellQuote(RemoteRunWatch()) + u' ' + QString::number(qMax(0, stallSeconds)) + u" \"$f\" \"$@\""_s;
 }
 
 bool BuildParallelArgFiles(const QList<TRemoteJob> &jobs, TParallelArgFiles &files, QString *error)
@@ -104,8 +119,8 @@ QStringList BuildParallelArgs(const TParallelSetup &setup, const QString &inputs
       << u"--cleanup"_s << u"--joblog"_s << setup.JobLog;
     if (setup.Retries > 1)
         a << u"--retries"_s << QString::number(setup.Retries);
-    a << CommandTemplate(setup.LocalFFmpeg) << u"::::"_s << inputsFile << u"::::+"_s << returnsFile << u"::::+"_s
-      << commandsFile;
+    a << CommandTemplate(setup.LocalFFmpeg, setup.StallSeconds) << u"::::"_s << inputsFile << u"::::+"_s << returnsFile
+      << u"::::+"_s << commandsFile;
     return a;
 }
 
@@ -169,10 +184,12 @@ QString RemoteLeaseCommand(const QString &token)
     return u"sh -c 'mkdir -p .halvex-jobs && cd .halvex-jobs || exit 1;"
            u" for r in *.run; do [ -f \"$r\" ] || continue; t=${r%.run}; p=; s=; read p s < \"$r\";"
            u" case $p in \"\"|*[!0-9]*) continue ;; esac;"
-           u" [ \"$("_s + stat.arg(u"$p"_s) +
+           u" [ \"$("_s +
+           stat.arg(u"$p"_s) +
            u")\" = \"$s\" ] && continue; rm -rf -- \"$t\"-* \"$r\"; done;"
-           u" echo \"$$ $("_s + stat.arg(u"$$"_s) + u")\" > "_s + token + u".run.new && mv -f "_s + token +
-           u".run.new "_s + token + u".run || exit 1; x=; read x; [ \"$x\" = end ] || exit 0; rm -f "_s + token +
+           u" echo \"$$ $("_s +
+           stat.arg(u"$$"_s) + u")\" > "_s + token + u".run.new && mv -f "_s + token + u".run.new "_s + token +
+           u".run || exit 1; x=; read x; [ \"$x\" = end ] || exit 0; rm -f "_s + token +
            u".run; cd .. && rmdir .halvex-jobs 2>/dev/null; true'"_s;
 }
 

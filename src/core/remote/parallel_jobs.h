@@ -38,6 +38,8 @@ struct TParallelSetup {
     QString LocalFFmpeg; // the program's own ffmpeg, for jobs that run on this machine
     QString JobLog;
     int Retries = 1;
+    // Seconds an encoder may print no progress before it is stopped on its machine; 0: never.
+    int StallSeconds = 0;
     // Each job's folder, relative to the login's home (on this machine: to parallel's working folder);
     // {#} makes it the job's own. "..." is parallel's own choice under ~/.parallel/tmp.
     QString WorkDir = QStringLiteral("...");
@@ -69,7 +71,10 @@ QByteArray BuildParallelScript(const TParallelSetup &setup, const QList<TRemoteJ
 
 // The POSIX shell script that each run executes: picks the names for the machine it runs on and starts
 // ffmpeg with them, never re-reading a name as code.
-QString RemoteRunScript();
+QString RemoteRunScript(int stallSeconds = 0);
+
+// The exit code of a job whose encoder printed no progress for the stall time and was stopped.
+inline constexpr int RemoteStalledExitCode = 124;
 
 struct TJobLogEntry {
     int Seq = 0;

@@ -55,6 +55,11 @@ TRemoteBatch::TRemoteBatch(TAppParams &params, const TAppStrings &strings, QObje
             st.Figures.TimeLeftMs = qint64(seconds * (1.0 - st.Figures.Percent / 100.0) / st.Figures.Speed * 1000.0);
         publish(st);
     });
+    connect(&m_runner, &TRemoteRunner::jobMachine, this, [this](int job, const QString &machine) {
+        TJobState &st = m_states[m_planned.at(job).Row];
+        st.Figures.Machine = machine;
+        publish(st);
+    });
     connect(&m_runner, &TRemoteRunner::jobFinished, this, &TRemoteBatch::onJobFinished);
     connect(&m_runner, &TRemoteRunner::finished, this, &TRemoteBatch::onRunFinished);
     connect(&m_runner, &TRemoteRunner::failed, this, [this](const QString &e) { stopWith(e); });
@@ -297,6 +302,7 @@ void TRemoteBatch::writeScript()
     setup.LocalFFmpeg = m_ffmpeg;
     setup.JobLog = u"halvex-joblog.txt"_s;
     setup.Retries = int(qMin<qsizetype>(m_logins.size(), 3));
+    setup.StallSeconds = m_options.StallTimeoutSec;
     QString error;
     const QByteArray bytes = BuildParallelScript(setup, m_jobs, &error);
     QSaveFile f(m_options.ScriptFile);
@@ -339,8 +345,10 @@ void TRemoteBatch::checked(const QList<TMachineStatus> &statuses)
     TParallelSetup setup;
     setup.Logins = usable;
     setup.LocalFFmpeg = m_ffmpeg;
-    // A job whose machine drops out is tried again elsewhere; one try per machine at most.
+    // A job whose machine drops out, or whose encoder goes silent, is tried again elsewhere; one try per
+    // machine at most.
     setup.Retries = int(qMin<qsizetype>(usable.size(), 3));
+    setup.StallSeconds = m_options.StallTimeoutSec;
     if (!m_runner.start(m_jobs, setup))
         return; // failed() has ended the batch
     m_runStarted = true;
@@ -358,9 +366,11 @@ void TRemoteBatch::onJobFinished(int job, const TRemoteJobResult &r)
 {
     const TPlanned p = m_planned.at(job);
     TJobState &st = m_states[p.Row];
-    st.Figures.Machine = r.Host == ":"_L1 ? u"this machine"_s : r.Host;
+    if (st.Figures.Machine.isEmpty())
+        st.Figures.Machine = r.Host == ":"_L1 ? u"this machine"_s : r.Host;
     if (!r.Ok) {
-        finishJob(job, r, m_aborted && r.ExitValue != 0 ? TJobStatus::Aborted : TJobStatus::Failed, QString());
+        const TJobStatus failed = r.ExitValue == RemoteStalledExitCode ? TJobStatus::Stalled : TJobStatus::Failed;
+        finishJob(job, r, m_aborted && r.ExitValue != 0 ? TJobStatus::Aborted : failed, QString());
         return;
     }
     // The output is opened and measured before it counts, as on this machine; in a worker, while the other
@@ -427,6 +437,10 @@ void TRemoteBatch::finishJob(int job, const TRemoteJobResult &r, TJobStatus stat
         // The row's words stay "Error": the exit code is in the log.
         st.Reason = failure.isEmpty() ? u"exit code %1"_s.arg(r.ExitValue) : failure;
         st.ExitCode = 0;
+        if (status == TJobStatus::Stalled) {
+            ++m_result.Stalled;
+            st.StallSeconds = m_options.StallTimeoutSec;
+        }
     }
     st.Output = written;
     st.Status = status;

@@ -185,6 +185,10 @@ void TRemoteRunner::onStdout()
             continue;
         const int job = seq - 1;
         const QByteArray trimmed = rest.trimmed();
+        if (trimmed.startsWith("halvex-host=")) {
+            Q_EMIT jobMachine(job, QString::fromUtf8(trimmed.mid(12)).left(200));
+            continue;
+        }
         if (trimmed.startsWith("speed=")) {
             const QString speed = QString::fromUtf8(trimmed.mid(6)).trimmed();
             if (job < m_speeds.size() && speed != m_speeds.at(job)) {

@@ -47,6 +47,8 @@ Q_SIGNALS:
     void jobProgress(int job, int percent);
     // The encoder's speed as it reports it ("2.5x"), whenever it changes.
     void jobSpeed(int job, const QString &speed);
+    // The name of the machine that runs the job (again for each try).
+    void jobMachine(int job, const QString &machine);
     void jobMessage(int job, const QString &line); // a line of the encoder's standard error
     void jobFinished(int job, const TRemoteJobResult &result);
     void message(const QString &line); // parallel's own words (warnings, errors)

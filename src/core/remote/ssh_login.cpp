@@ -99,7 +99,8 @@ bool ParseSshLogin(const QString &text, TSshLogin &login, QString *error)
     if (t.startsWith(u'@'))
         return fail(error, u"host groups (\"@group/\") are not supported: \"%1\""_s.arg(CutForMessage(t)));
     if (HasShellSyntax(t))
-        return fail(error, u"characters that a shell would run are not allowed in a login: \"%1\""_s.arg(CutForMessage(t)));
+        return fail(error,
+                    u"characters that a shell would run are not allowed in a login: \"%1\""_s.arg(CutForMessage(t)));
 
     static const QRegularExpression slotsRe(uR"(^(\d*)/(.*)$)"_s);
     QString rest = t;
@@ -146,7 +147,8 @@ bool ParseSshLoginList(const QString &text, QList<TSshLogin> &logins, QStringLis
     // Nothing of a list with a bad line is taken: the first bad line is named and the list refused.
     if (text.size() > MaxSshLoginFileBytes) {
         if (errors)
-            *errors << u"the list is longer than %1 characters; a login list is a short text"_s.arg(MaxSshLoginFileBytes);
+            *errors << u"the list is longer than %1 characters; a login list is a short text"_s.arg(
+                MaxSshLoginFileBytes);
         return false;
     }
     QList<TSshLogin> parsed;
@@ -206,7 +208,8 @@ bool ReadSshLoginFile(const QString &fileName, QList<TSshLogin> &logins, QString
     const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return fail(u"cannot read it: "_s + QString::fromLocal8Bit(strerror(errno)));
-    struct stat st {};
+    struct stat st {
+    };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return fail(u"not a regular file"_s);

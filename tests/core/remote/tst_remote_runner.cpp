@@ -14,6 +14,7 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -246,6 +247,37 @@ private Q_SLOTS:
         for (auto m : {SshServer::First, SshServer::Second})
             QCOMPARE(m_ssh.jobFolders(m), QStringList());
         QCOMPARE(QFileInfo(in).size() > 0, true);
+    }
+
+    // An encoder that goes silent on its machine is stopped there after the stall time, and the job says so;
+    // every job tells the name of the machine that runs it.
+    void silentEncoderIsStoppedOnItsMachine()
+    {
+        const QString silent = m_dir.filePath(u"silent-ffmpeg"_s);
+        {
+            QFile f(silent);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("#!/bin/sh\nexec sleep 60\n");
+        }
+        QVERIFY(QFile::setPermissions(silent, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QString in = m_dir.filePath(u"silent-in.mp4"_s);
+        QVERIFY(testsupport::makeMedia(in));
+        const QString out = m_dir.filePath(u"silent-out"_s);
+        QVERIFY(QDir().mkpath(out));
+        TParallelSetup s = setup({u"1/:"_s});
+        s.LocalFFmpeg = silent;
+        s.StallSeconds = 1;
+        TRemoteRunner runner;
+        QSignalSpy finished(&runner, &TRemoteRunner::finished);
+        QSignalSpy machine(&runner, &TRemoteRunner::jobMachine);
+        QVERIFY(runner.start({job(in, out, ConvertArgs())}, s));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
+        const TRemoteJobResult &r = runner.results().first();
+        QCOMPARE(r.ExitValue, RemoteStalledExitCode);
+        QVERIFY(!r.Ok);
+        QVERIFY2(r.Output.join(u'\n').contains(u"no progress for 1 s"_s), qPrintable(r.Output.join(u'\n')));
+        QCOMPARE(machine.size(), 1);
+        QCOMPARE(machine.first().at(1).toString(), QSysInfo::machineHostName());
     }
 
     void machineCheck()
