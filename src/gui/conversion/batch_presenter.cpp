@@ -126,9 +126,12 @@ void TBatchPresenter::jobProgressed(const TJobState &job, const TJobState &befor
     const bool percentChanged = percent > 0 && !m_batch.AudioOnly && percent != before.Figures.PassPercent;
     const QString speed = job.Figures.SpeedText;
     if (m_batch.Remote) {
-        if (percentChanged || speed != before.Figures.SpeedText) {
+        if (percentChanged)
             Q_EMIT rowStatus(job.Row, u"%1 %2 %"_s.arg(m_strings.Main.Converting).arg(percent));
-            Q_EMIT jobProgress(job.Row, job.Input, percent, speed);
+        // The list of running files names the machine that runs each one.
+        if (percentChanged || speed != before.Figures.SpeedText || job.Figures.Machine != before.Figures.Machine) {
+            const QString where = job.Figures.Machine.isEmpty() ? QString() : u"  "_s + job.Figures.Machine;
+            Q_EMIT jobProgress(job.Row, job.Input, percent, speed + where);
         }
         return;
     }
