@@ -175,6 +175,36 @@ private Q_SLOTS:
         w.close();
     }
 
+    // The open command-line window follows every change of the settings, not only a new selection.
+    void commandLineFollowsASettingsChange()
+    {
+        QTemporaryDir tmp;
+        const QString clip = tmp.path() + u"/clip.mkv"_s;
+        QVERIFY(testsupport::makeMedia(clip));
+        TFormMainOptions o;
+        o.AppDir = tmp.path();
+        o.Arguments = {clip};
+        o.SaveOnClose = false;
+        TAppWindows windows(o);
+        TFormMain &w = windows.main();
+        TYesServices services;
+        w.setServices(&services);
+        w.show();
+        auto *cmdLine = w.findChild<TFormCmdLine *>();
+        QSignalSpy shown(cmdLine, &TFormCmdLine::textShown);
+        w.findChild<TFileListView *>()->selectRow(0);
+        w.action(u"actShowCmdLine"_s)->trigger();
+        QVERIFY(shown.wait(20000));
+        QVERIFY(!cmdLine->memo()->toPlainText().contains(u"libx264"_s));
+
+        // The user picks H.264 on the AVI page: the shown line takes it without another selection.
+        auto *codec = w.findChild<QComboBox *>(u"cbAviVideoCodec"_s);
+        QVERIFY(codec);
+        codec->setCurrentIndex(vcH264);
+        QTRY_VERIFY_WITH_TIMEOUT(cmdLine->memo()->toPlainText().contains(u"libx264"_s), 20000);
+        w.close();
+    }
+
     // German from the options window and back to English: every window shows the strings of the
     // language in use, and what the user had chosen or opened stays.
     void languageSwitchReachesEveryWindow()

@@ -97,18 +97,28 @@ TAppWindows::TAppWindows(const TFormMainOptions &options)
         showCmdLine(m_main->selectedRow());
     });
     QObject::connect(&w, &TFormMain::selectedRowSettled, &w, [this](int row) { refreshSelected(row); });
+    // The shown command line never goes stale: a change of a codec or a quality shows at once.
+    QObject::connect(&w, &TFormMain::conversionSettingsChanged, m_cmdLine, [this] {
+        if (m_cmdLine->isVisible())
+            m_cmdLine->ShowCommandLine(cmdLineRequest(m_main->selectedRow()));
+    });
 }
 
 TAppWindows::~TAppWindows() = default;
 
-void TAppWindows::showCmdLine(int row)
+TCmdLineRequest TAppWindows::cmdLineRequest(int row) const
 {
     TCmdLineRequest request;
     request.Settings = m_main->conversionSettings();
     request.AudioTrackNo = m_main->audioTrackIndex();
     request.ResolutionPresets = m_main->resolutionPresets();
     request.InputFile = m_main->GetNgFullFileName(row); // empty for no row: the placeholders
-    m_cmdLine->ShowCommandLine(request);
+    return request;
+}
+
+void TAppWindows::showCmdLine(int row)
+{
+    m_cmdLine->ShowCommandLine(cmdLineRequest(row));
     m_cmdLine->show();
     m_cmdLine->raise();
 }

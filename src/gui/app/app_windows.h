@@ -3,6 +3,7 @@
 #pragma once
 
 #include "gui/app/form_main.h"
+#include "gui/conversion/form_cmd_line.h"
 
 #include <memory>
 
@@ -23,6 +24,7 @@ public:
 
 private:
     void showCmdLine(int row); // -1: no file selected
+    TCmdLineRequest cmdLineRequest(int row) const;
     void refreshSelected(int row);
 
     std::unique_ptr<TFormMain> m_main;

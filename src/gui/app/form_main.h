@@ -169,6 +169,8 @@ Q_SIGNALS:
     void aboutRequested();
     // The selection settled on a row (200 ms after it last changed); -1 when no valid row.
     void selectedRowSettled(int row);
+    // A conversion setting changed (a control, a profile, a paste, the output page).
+    void conversionSettingsChanged();
     // After the main window's own SetLang, for the other windows' SetLang.
     void languageChanged();
     // Adding and analysing files went idle.
@@ -241,6 +243,7 @@ private:
     TAppStrings m_strings;
     TLangIniList m_langList;
     TConversionSettings m_settings;
+    TConversionSettings m_announcedSettings; // as conversionSettingsChanged() last told it
     TEnabling m_enabling;
     QList<TProfileInfo> m_profiles;
     QList<TBuiltInPreset> m_presets;

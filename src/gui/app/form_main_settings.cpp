@@ -372,6 +372,11 @@ void TFormMain::settingsToControls()
 void TFormMain::applyEnabling()
 {
     m_enabling = ComputeEnabling(m_settings);
+    // Every change of the record comes through here; what shows a command line follows it at once.
+    if (!(m_settings == m_announcedSettings)) {
+        m_announcedSettings = m_settings;
+        Q_EMIT conversionSettingsChanged();
+    }
     for (TSettingsPanel *panel : std::as_const(m_panels))
         panel->applyEnabling(m_enabling);
 
