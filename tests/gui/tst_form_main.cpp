@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -330,6 +331,23 @@ private Q_SLOTS:
 
     // One call sets every dialog's start folder; afterwards each keeps its own, and LastDir is the
     // add-files dialog's.
+    // Tab leaves the file grid and the parameters field, as in every other control.
+    void tabLeavesGridAndParameters()
+    {
+        auto w = makeWindow();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        for (const char *name : {"ng", "meParams"}) {
+            auto *widget = w->findChild<QWidget *>(QString::fromLatin1(name));
+            QVERIFY2(widget, name);
+            widget->setFocus();
+            QTRY_VERIFY(widget->hasFocus());
+            QTest::keyClick(widget, Qt::Key_Tab);
+            QVERIFY2(!widget->hasFocus(), name);
+        }
+        QVERIFY(w->findChild<QPlainTextEdit *>(u"meParams"_s)->toPlainText().isEmpty());
+    }
+
     void dialogStartFolders()
     {
         auto w = makeWindow();

@@ -95,6 +95,8 @@ TFileListView::TFileListView(QWidget *parent)
     m_emptyHint->setForegroundRole(QPalette::PlaceholderText);
     // Drops and clicks go to the list beneath.
     m_emptyHint->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Rows are chosen whole: Tab moves on to the next control instead of from cell to cell.
+    setTabKeyNavigation(false);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSortingEnabled(false); // sorting is started by a header click, see below

@@ -118,6 +118,8 @@ TAdvancedPanel::TAdvancedPanel(const TSettingsPanelContext &ctx, QWidget *parent
     btnFFParams = named(new QPushButton(u"Info"_s), u"btnFFParams");
     btnFFParams->setFixedWidth(40);
     meParams = named(new QPlainTextEdit, u"meParams");
+    // A tab character means nothing to the tool; Tab moves on as in every other field.
+    meParams->setTabChangesFocus(true);
     meParams->setFixedHeight(44);
     {
         auto *h = new QHBoxLayout;
