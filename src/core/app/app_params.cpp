@@ -175,7 +175,8 @@ void InitAppParams(TAppParams &p, const QString &appDir, const TAppLayout &layou
     p.DataDir = join(share, u"data"_s);
     p.DirListFile = join(p.ConfigDir, u"directories.txt"_s);
     // An installed program's folder is no place to start browsing for videos.
-    p.LastDir = layout.Portable ? p.AppDir : QDir::homePath();
+    const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    p.LastDir = layout.Portable ? p.AppDir : !videos.isEmpty() && QFileInfo(videos).isDir() ? videos : QDir::homePath();
     p.IniName = join(p.ConfigDir, u"halvex.ini"_s);
     p.FourccTagsFile = join(p.DataDir, u"fourcc_video_tags.txt"_s);
     p.AudioBitratesTxt = join(layout.Portable ? p.DataDir : p.ConfigDir, u"audio_bitrates.txt"_s);

@@ -393,7 +393,8 @@ void TFormMain::formCreate(const TFormMainOptions &options)
     m_updatingControls = true;
     SetDefaultParams(m_settings, m_strings, m_defaultVideoCodec);
     m_updatingControls = false;
-    UpdateInitialFolders(m_params.AppDir);
+    // Until the settings say otherwise: beside a portable program, else the user's videos (or home).
+    UpdateInitialFolders(m_params.LastDir.isEmpty() ? m_params.AppDir : m_params.LastDir);
     QDir().mkpath(m_params.ProfilesDir);
     if (options.LoadSettings && QFileInfo::exists(m_params.LastProfileFile))
         LoadProfile(m_params.LastProfileFile, m_settings, m_strings, m_defaultVideoCodec);

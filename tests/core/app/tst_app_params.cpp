@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -136,7 +137,9 @@ private Q_SLOTS:
         QCOMPARE(p.ResolutionTxt, u"/usr/share/halvex/data/resolutions.txt"_s);
         // Written by the program, so not below the read-only data folder.
         QCOMPARE(p.AudioBitratesTxt, u"/home/u/.config/Norvane/Halvex/audio_bitrates.txt"_s);
-        QCOMPARE(p.LastDir, QDir::homePath());
+        // The dialogs start in the user's videos folder when there is one, never in the program's folder.
+        const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+        QCOMPARE(p.LastDir, QFileInfo(videos).isDir() ? videos : QDir::homePath());
     }
 
     void layoutFollowsWritableProgramFolder()
