@@ -11,6 +11,8 @@
 #include <QMap>
 #include <QTextStream>
 
+#include <algorithm>
+
 #include <memory>
 
 #include <unistd.h>
@@ -34,6 +36,20 @@ public:
 private:
     TTerminalPresenter &m_presenter;
 };
+
+// 0 when every file converted or was skipped by the policy, 128 + N when signal N cut the batch short,
+// 1 otherwise. What happened to the files decides: a signal that arrives once every file has ended changes
+// nothing.
+int batchExitCode(const QMap<int, TJobStatus> &ended, qsizetype rows, const TBatchResult &r, int signalNumber)
+{
+    const bool allOk =
+        !r.Stopped && r.Errors == 0 && ended.size() == rows && std::all_of(ended.begin(), ended.end(), IsOkStatus);
+    if (allOk)
+        return 0;
+    const bool cutShort = ended.size() < rows || std::any_of(ended.begin(), ended.end(),
+                                                             [](TJobStatus s) { return s == TJobStatus::Aborted; });
+    return signalNumber > 0 && cutShort ? 128 + signalNumber : 1;
+}
 
 int runBatch(const QString &command, const QStringList &args)
 {
@@ -63,12 +79,22 @@ int runBatch(const QString &command, const QStringList &args)
         QObject::connect(remote.get(), &TRemoteBatch::warning, &presenter, &TTerminalPresenter::message);
         batch = std::move(remote);
     }
-    presenter.attach(batch.get());
+    presenter.attach(batch.get(), parsed.Files);
+    QMap<int, TJobStatus> ended;
+    QObject::connect(batch.get(), &TBatch::jobChanged, batch.get(), [&ended](const TJobState &job) {
+        if (IsFinalStatus(job.Status))
+            ended.insert(job.Row, job.Status);
+    });
     QEventLoop loop;
     QObject::connect(batch.get(), &TBatch::finished, &loop, &QEventLoop::quit);
     // Ctrl+C, SIGTERM and SIGHUP abort the batch, which then cleans up as usual.
     TQuitSignals quitSignals(TQuitSignals::TRepeat::Again);
-    QObject::connect(&quitSignals, &TQuitSignals::quitRequested, batch.get(), [&batch] { batch->abort(); });
+    int signalNumber = 0;
+    QObject::connect(&quitSignals, &TQuitSignals::quitRequested, batch.get(), [&batch, &signalNumber](int sig) {
+        if (signalNumber == 0)
+            signalNumber = sig;
+        batch->abort();
+    });
     batch->start(rows, parsed.Options);
     if (batch->isRunning())
         loop.exec();
@@ -78,12 +104,11 @@ int runBatch(const QString &command, const QStringList &args)
         QTextStream(stderr) << batch->ErrorLog().Text() << '\n';
     if (script) {
         if (r.Stopped || r.Aborted)
-            return 1;
+            return r.Aborted && signalNumber > 0 ? 128 + signalNumber : 1;
         QTextStream(stdout) << "Written: " << parsed.Options.ScriptFile << '\n';
         return 0;
     }
-    const bool allConverted = !r.Stopped && !r.Aborted && r.Errors == 0 && r.Converted == r.CheckedCount;
-    return allConverted ? 0 : 1;
+    return batchExitCode(ended, rows.size(), r, signalNumber);
 }
 
 CliCommand

@@ -7,13 +7,16 @@
 #include "core/media/file_analysis.h"
 #include "core/media/file_info_json.h"
 #include "core/media/file_info_report.h"
+#include "core/process/console_runner.h"
 #include "core/support/crc32.h"
 #include "core/support/input_file.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QFuture>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <QThreadPool>
 #include <QtConcurrent>
@@ -25,17 +28,63 @@ using namespace Qt::StringLiterals;
 namespace {
 
 struct TInfoOutcome {
-    QString Problem;      // why the file cannot be read; empty when it was
-    bool Analysed = true; // false: nothing that either analyser recognised (checked for --json)
+    QString Problem; // why the file cannot be read as media; empty when it was
     QString Report;
     QJsonObject Json;
 };
 
-bool nothingFound(const TVideoFileInfo &vfi)
+// A stream that one of the analysers truly read: FFmpeg listed it, or MediaInfo named its codec. A header
+// alone (an flv's metadata, an mp4 cut before its index) gives MediaInfo sizes and rates, but no codec, and
+// FFmpeg lists nothing.
+bool readAsMedia(const TVideoFileInfo &vfi)
 {
-    return vfi.Format.isEmpty() && vfi.NumberOfVideoStreams == 0 && vfi.NumberOfAudioStreams == 0 &&
-           std::none_of(vfi.StreamsStr.begin(), vfi.StreamsStr.end(),
-                        [](const TSTreamInfoStr &s) { return s.StreamExists; });
+    if (std::any_of(vfi.StreamsStr.begin(), vfi.StreamsStr.end(),
+                    [](const TSTreamInfoStr &s) { return s.StreamExists; }))
+        return true;
+    for (int i = 0; i < qMin<int>(vfi.NumberOfVideoStreams, MaxVideoStreams); ++i) {
+        if (!vfi.VideoStreams[i].Codec.isEmpty())
+            return true;
+    }
+    for (int i = 0; i < qMin<int>(vfi.NumberOfAudioStreams, MaxAudioStreams); ++i) {
+        if (!vfi.AudioStreams[i].Codec.isEmpty())
+            return true;
+    }
+    return false;
+}
+
+// FFmpeg's own words on a file it cannot open: its demuxer's complaints ("moov atom not found") and its
+// verdict ("Invalid data found when processing input").
+QString ffmpegComplaint(const QString &file, const QString &ffmpeg, const TAnalysisDeadline &deadline)
+{
+    if (ffmpeg.isEmpty())
+        return {};
+    const QString path = QFileInfo(file).absoluteFilePath();
+    const ConsoleRunResult run =
+        runConsoleAndWait(ffmpeg, {u"-hide_banner"_s, u"-i"_s, path}, {}, {}, {deadline.TotalMs, deadline.SilenceMs});
+    static const QRegularExpression demuxer(u"^\\[[^\\]]* @ 0x[0-9a-f]+\\] (.+)$"_s);
+    QStringList words;
+    for (const QString &raw : run.output) {
+        const QString line = raw.trimmed();
+        QString said;
+        if (const QRegularExpressionMatch m = demuxer.match(line); m.hasMatch())
+            said = m.captured(1).trimmed();
+        else if (line.startsWith(path + u": "_s))
+            said = line.mid(path.size() + 2).trimmed();
+        if (!said.isEmpty() && !words.contains(said))
+            words << said;
+    }
+    return words.join(u"; "_s);
+}
+
+QString unreadableReason(const QString &file, const TVideoFileInfo &vfi, const QString &ffmpeg,
+                         const TAnalysisDeadline &deadline)
+{
+    if (QFileInfo(file).size() == 0)
+        return u"empty file"_s;
+    if (!vfi.AnalysisProblem.isEmpty())
+        return vfi.AnalysisProblem;
+    const QString complaint = ffmpegComplaint(file, ffmpeg, deadline);
+    return complaint.isEmpty() ? u"not a media file"_s : u"not a media file (FFmpeg: %1)"_s.arg(complaint);
 }
 
 TInfoOutcome analyse(const QString &file, bool quick, bool json, TAppParams p, const TAppStrings &strings)
@@ -48,17 +97,24 @@ TInfoOutcome analyse(const QString &file, bool quick, bool json, TAppParams p, c
         return o;
     }
     TVideoFileInfo vfi;
-    const bool analysed = quick ? AnalyzeFile(file, TFileAnalysis::faQuick, vfi, p) : AnalyzeWithFFmpeg(file, vfi, p);
+    bool analysed = quick ? AnalyzeFile(file, TFileAnalysis::faQuick, vfi, p) : AnalyzeWithFFmpeg(file, vfi, p);
+    const QString ffmpeg = GetFFmpegExe(p);
+    // What MediaInfo alone cannot read, FFmpeg may: the file counts as unreadable only when neither can.
+    if (quick && !(analysed && readAsMedia(vfi)) && !ffmpeg.isEmpty()) {
+        quick = false;
+        analysed = AnalyzeWithFFmpeg(file, vfi, p);
+    }
+    if (!analysed || !readAsMedia(vfi)) {
+        o.Problem = unreadableReason(file, vfi, ffmpeg, AnalysisDeadline(p));
+        o.Json = FileInfoErrorJson(file, o.Problem);
+        return o;
+    }
     if (json) {
-        o.Analysed = analysed && !nothingFound(vfi);
-        if (!o.Analysed) {
-            o.Json = FileInfoErrorJson(file, u"not a media file"_s);
-            return o;
-        }
         // As in the text report: large files are not read again for a checksum.
         const std::optional<quint32> crc =
             vfi.FileSize <= ReportCrcSizeLimit ? GetFileCrc32(vfi.FileName) : std::nullopt;
         o.Json = FileInfoToJson(vfi, quick ? u"mediainfo"_s : u"ffmpeg"_s, crc);
+        o.Json.insert(u"readable"_s, true);
         return o;
     }
     o.Report = GetInfoAsText(vfi, strings, AppCaption());
@@ -129,9 +185,8 @@ int runInfo(const QStringList &args)
         if (json) {
             // One document at the end; the messages on standard error still name each failure.
             documents.append(o.Json);
-            if (!o.Problem.isEmpty() || !o.Analysed) {
-                err << "halvex-cli info: " << ShownFileName(files.at(i)) << ": "
-                    << (o.Problem.isEmpty() ? u"not a media file"_s : o.Problem) << '\n';
+            if (!o.Problem.isEmpty()) {
+                err << "halvex-cli info: " << ShownFileName(files.at(i)) << ": " << o.Problem << '\n';
                 result = 1;
             }
             continue;

@@ -21,8 +21,9 @@ TTerminalPresenter::TTerminalPresenter(const TAppStrings &strings, bool live, QO
     , m_err(stderr)
 {}
 
-void TTerminalPresenter::attach(TBatch *batch)
+void TTerminalPresenter::attach(TBatch *batch, const QStringList &inputs)
 {
+    m_inputs = inputs;
     connect(batch, &TBatch::started, this, [this](const TBatchState &s) {
         m_batch = s;
         m_script = s.Script;
@@ -55,6 +56,7 @@ void TTerminalPresenter::onJobChanged(const TJobState &job)
         return;
     }
     m_running.remove(job.Row);
+    m_ended.insert(job.Row);
     if (!m_script)
         m_doneLines.insert(job.Row, JobStatusText(job, m_strings.Main) + u": "_s + job.Input + u" -> "_s + job.Output);
     flushDone();
@@ -117,7 +119,11 @@ void TTerminalPresenter::clearLive()
 void TTerminalPresenter::onFinished()
 {
     clearLive();
-    // Rows never reached (an abort, a stop) leave gaps; what did end is still printed.
+    // Rows never reached (an abort, a stop) get a line in their place, so that a script sees every file.
+    for (int row = 0; !m_script && row < m_inputs.size(); ++row) {
+        if (!m_ended.contains(row))
+            m_doneLines.insert(row, u"Not started: "_s + m_inputs.at(row));
+    }
     for (const QString &line : std::as_const(m_doneLines))
         m_out << line << '\n';
     m_doneLines.clear();

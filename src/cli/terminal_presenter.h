@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QTextStream>
 
 class TTerminalPresenter final : public QObject
@@ -19,7 +20,8 @@ public:
     // `live`: standard error is a terminal, so that a line can be redrawn there.
     TTerminalPresenter(const TAppStrings &strings, bool live, QObject *parent = nullptr);
 
-    void attach(TBatch *batch);
+    // `inputs`: the rows' files in the order given, so that a file the batch never reached gets its line.
+    void attach(TBatch *batch, const QStringList &inputs);
     // Prints a message on standard error, below the live line.
     void message(const QString &text);
 
@@ -40,6 +42,8 @@ private:
     QMap<int, TJobState> m_running; // by row
     QMap<int, QString> m_doneLines; // lines of rows through, waiting for the rows before them
     QList<int> m_order;             // the rows in the order given
+    QStringList m_inputs;
+    QSet<int> m_ended; // rows whose line is made
     TBatchState m_batch;
     QElapsedTimer m_drawClock;
 };

@@ -30,6 +30,8 @@ private Q_SLOTS:
     void badArguments();
     void filesThatCannotBeRead_data();
     void filesThatCannotBeRead();
+    void mediaThatCannotBeRead_data();
+    void mediaThatCannotBeRead();
 
 private:
     struct Run {
@@ -166,9 +168,11 @@ void TestCliInfo::jsonForScripts()
 
     for (int i : {1, 2}) {
         const QJsonObject failed = files[i].toObject();
-        QCOMPARE(failed.keys(), (QStringList{u"error"_s, u"file"_s}));
+        QCOMPARE(failed.keys(), (QStringList{u"error"_s, u"file"_s, u"readable"_s}));
+        QCOMPARE(failed[u"readable"_s].toBool(true), false);
         QCOMPARE(failed[u"file"_s].toString(), i == 1 ? missing : text);
     }
+    QCOMPARE(video[u"readable"_s].toBool(), true);
     QCOMPARE(files[3][u"video"_s].toArray().size(), 0);
     QCOMPARE(files[3][u"audio"_s].toArray().size(), 1);
 }
@@ -247,6 +251,79 @@ void TestCliInfo::filesThatCannotBeRead()
     QCOMPARE(r.err, u"halvex-cli info: "_s + shown + u": "_s + message + u'\n');
     QCOMPARE(r.out.count(u"Video file information report"_s), 1);
     QVERIFY(r.out.contains(u"File: "_s + m_audio));
+}
+
+// A file that holds no stream either analyser can read gets exit code 1 and its reason in both modes,
+// never a report of the values a header alone suggests (an flv's metadata tells a size and a rate).
+void TestCliInfo::mediaThatCannotBeRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("json");
+    QTest::addColumn<bool>("quick");
+    QTest::addColumn<QString>("reason");
+    for (const bool json : {false, true}) {
+        for (const bool quick : {false, true}) {
+            const QString mode = (json ? u" JSON"_s : u" text"_s) + (quick ? u" quick"_s : QString());
+            QTest::addRow("empty%s", qPrintable(mode)) << u"empty"_s << json << quick << u"empty file"_s;
+            QTest::addRow("mp4 without its index%s", qPrintable(mode))
+                << u"truncated"_s << json << quick << u"not a media file (FFmpeg: moov atom not found"_s;
+            QTest::addRow("flv header only%s", qPrintable(mode))
+                << u"header"_s << json << quick << u"not a media file (FFmpeg: "_s;
+        }
+    }
+}
+
+void TestCliInfo::mediaThatCannotBeRead()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, json);
+    QFETCH(bool, quick);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QString bad;
+    QByteArray bytes;
+    if (kind == u"empty"_s) {
+        bad = dir.filePath(u"empty.mp4"_s);
+    } else if (kind == u"truncated"_s) {
+        bad = dir.filePath(u"cut.mp4"_s);
+        QFile whole(m_video);
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        bytes = whole.read(3000); // the index comes last
+    } else {
+        bad = dir.filePath(u"header.flv"_s);
+        const QString flv = dir.filePath(u"whole.flv"_s);
+        QCOMPARE(testsupport::runFfmpeg(
+                     {u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc=size=160x120:duration=1"_s, u"-c:v"_s, u"flv1"_s, flv}),
+                 0);
+        QFile whole(flv);
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        bytes = whole.read(200); // the file header and its metadata, which names size, rate and duration
+    }
+    {
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QStringList args;
+    if (json)
+        args << u"--json"_s;
+    if (quick)
+        args << u"--quick"_s;
+    const Run r = cli(args << bad << m_audio);
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.startsWith(u"halvex-cli info: "_s + bad + u": "_s + reason), qPrintable(r.err));
+    if (!json) {
+        QCOMPARE(r.out.count(u"Video file information report"_s), 1);
+        QVERIFY(!r.out.contains(bad));
+        return;
+    }
+    const QJsonArray files = QJsonDocument::fromJson(r.out.toUtf8()).array();
+    QCOMPARE(files.size(), 2);
+    const QJsonObject failed = files[0].toObject();
+    QCOMPARE(failed.keys(), (QStringList{u"error"_s, u"file"_s, u"readable"_s}));
+    QCOMPARE(failed[u"readable"_s].toBool(true), false);
+    QVERIFY(failed[u"error"_s].toString().startsWith(reason));
+    QCOMPARE(files[1][u"readable"_s].toBool(), true);
 }
 
 QTEST_GUILESS_MAIN(TestCliInfo)

@@ -167,14 +167,14 @@ void TstCliConversion::skipIsNotAConversion()
     junk.write("keep me");
     junk.close();
     const CliRun r = runCli({u"convert"_s, u"--exists"_s, u"skip"_s, u"--out"_s, out.path(), m_avi});
-    QCOMPARE(r.code, 1);
+    QCOMPARE(r.code, 0); // nothing failed: the policy was followed
     QCOMPARE(r.out.trimmed(), u"Skipped: "_s + m_avi + u" -> "_s + out.filePath(u"two.avi"_s));
     QCOMPARE(QFileInfo(out.filePath(u"two.avi"_s)).size(), qint64(7));
 }
 
 void TstCliConversion::signalsAbort_data()
 {
-    QTest::addColumn<int>("signal");
+    QTest::addColumn<int>("signal"); // the exit code is 128 + it, as shells expect
     QTest::newRow("Ctrl+C") << int(SIGINT);
     QTest::newRow("SIGTERM") << int(SIGTERM);
     QTest::newRow("the terminal closed") << int(SIGHUP);
@@ -193,9 +193,9 @@ void TstCliConversion::signalsAbort()
     QVERIFY(!QFileInfo::exists(out.filePath(u"long.avi"_s))); // the final name never holds a partial file
     ::kill(pid_t(p.processId()), signal);
     const CliRun r = finish(p);
-    QCOMPARE(r.code, 1);
+    QCOMPARE(r.code, 128 + signal);
     QVERIFY2(r.out.startsWith(u"Aborted: "_s + m_long), qPrintable(r.out));
-    QVERIFY(!r.out.contains(m_avi)); // the next file never started
+    QVERIFY2(r.out.endsWith(u"\nNot started: "_s + m_avi + u'\n'), qPrintable(r.out)); // never reached, still told
     QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{});
 }
 
@@ -211,7 +211,7 @@ void TstCliConversion::ctrlCToTheWholeGroupGivesOneEntry()
     QTRY_VERIFY_WITH_TIMEOUT(!growingTempFile(out.path()).isEmpty(), 30000);
     ::kill(-pid_t(p.processId()), SIGINT);
     const CliRun r = finish(p);
-    QCOMPARE(r.code, 1);
+    QCOMPARE(r.code, 130);
     QCOMPARE(r.out, u"Aborted: "_s + m_long + u" -> "_s + out.filePath(u"long.avi"_s) + u'\n');
     QVERIFY2(!r.err.contains(u"Error #"_s), qPrintable(r.err));
     QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{});

@@ -119,5 +119,5 @@ QJsonObject FileInfoToJson(const TVideoFileInfo &vfi, const QString &analysis, s
 
 QJsonObject FileInfoErrorJson(const QString &fileName, const QString &error)
 {
-    return QJsonObject{{u"file"_s, fileName}, {u"error"_s, error}};
+    return QJsonObject{{u"file"_s, fileName}, {u"readable"_s, false}, {u"error"_s, error}};
 }

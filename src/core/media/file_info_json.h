@@ -14,5 +14,5 @@
 // caller that did not compute it (the report skips it for large files) and is then null.
 QJsonObject FileInfoToJson(const TVideoFileInfo &vfi, const QString &analysis, std::optional<quint32> crc32);
 
-// The object of a file that could not be analysed: its name and why.
+// The object of a file that could not be analysed: its name, "readable": false and why.
 QJsonObject FileInfoErrorJson(const QString &fileName, const QString &error);

@@ -24,7 +24,7 @@ void restorePrevious()
 }
 
 // Only async-signal-safe calls here: a byte through the socket pair, and sigaction.
-void onSignal(int)
+void onSignal(int signalNumber)
 {
     if (g_endsAtOnce) {
         struct sigaction dfl {
@@ -34,7 +34,7 @@ void onSignal(int)
         for (int sig : kSignals)
             ::sigaction(sig, &dfl, nullptr);
     }
-    const char byte = 1;
+    const char byte = char(signalNumber);
     [[maybe_unused]] const ssize_t n = ::write(g_writeFd, &byte, 1);
 }
 } // namespace
@@ -49,8 +49,9 @@ TQuitSignals::TQuitSignals(TRepeat repeat, QObject *parent)
     m_notifier = new QSocketNotifier(m_fds[1], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] {
         char buf[16];
-        [[maybe_unused]] const ssize_t n = ::read(m_fds[1], buf, sizeof buf);
-        Q_EMIT quitRequested();
+        const ssize_t n = ::read(m_fds[1], buf, sizeof buf);
+        if (n > 0)
+            Q_EMIT quitRequested(int(buf[0]));
     });
     struct sigaction sa {
     };

@@ -20,7 +20,8 @@ public:
     ~TQuitSignals() override; // the previous actions come back
 
 Q_SIGNALS:
-    void quitRequested();
+    // `signalNumber`: the signal that asked (SIGINT, SIGTERM, SIGHUP), for an exit code of 128 + N.
+    void quitRequested(int signalNumber);
 
 private:
     int m_fds[2] = {-1, -1};
