@@ -1,6 +1,7 @@
 // "halvex-cli convert" and "halvex-cli bat": the conversion batch from a terminal.
 #include "cli/cli_command.h"
 #include "cli/conversion_options.h"
+#include "cli/json_presenter.h"
 #include "cli/terminal_presenter.h"
 #include "core/conversion/batch_engine.h"
 #include "core/process/quit_signals.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 
+#include <functional>
 #include <memory>
 
 #include <unistd.h>
@@ -24,17 +26,17 @@ namespace {
 class CliHost final : public IBatchHost
 {
 public:
-    explicit CliHost(TTerminalPresenter &presenter)
-        : m_presenter(presenter)
+    explicit CliHost(std::function<void(const QString &)> say)
+        : m_say(std::move(say))
     {}
-    void ShowWarning(const QString &text) override { m_presenter.message(text); }
-    void ShowError(const QString &text) override { m_presenter.message(u"error: "_s + text); }
+    void ShowWarning(const QString &text) override { m_say(text); }
+    void ShowError(const QString &text) override { m_say(u"error: "_s + text); }
     // A terminal has no one to ask: an aborted conversion leaves no partial file behind.
     bool AskDeletePartialFile(const QString &) override { return true; }
     void AfterConversion(TAfterConversion) override {}
 
 private:
-    TTerminalPresenter &m_presenter;
+    std::function<void(const QString &)> m_say;
 };
 
 // 0 when every file converted or was skipped by the policy, 128 + N when signal N cut the batch short,
@@ -66,8 +68,16 @@ int runBatch(const QString &command, const QStringList &args)
         rows.append({f, true});
 
     const bool script = parsed.Options.ScriptMode != TScriptMode::smNone;
-    TTerminalPresenter presenter(strings, ::isatty(STDERR_FILENO) == 1 && !script);
-    CliHost host(presenter);
+    TTerminalPresenter presenter(strings, ::isatty(STDERR_FILENO) == 1 && !script,
+                                 parsed.Progress == TCliProgress::Quiet, parsed.Progress == TCliProgress::Verbose);
+    TJsonLinesPresenter json(strings, parsed.Progress == TCliProgress::Verbose);
+    const auto say = [&](const QString &text) {
+        if (parsed.JsonProgress)
+            json.message(text);
+        else
+            presenter.message(text);
+    };
+    CliHost host(say);
     // The machines of --sshlogin convert through one GNU parallel run; without them, this machine does. Both
     // tell the same values, and the terminal shows them the same way.
     std::unique_ptr<TBatch> batch;
@@ -76,10 +86,14 @@ int runBatch(const QString &command, const QStringList &args)
     } else {
         auto remote = std::make_unique<TRemoteBatch>(params, strings);
         remote->setLogins(parsed.Machines);
-        QObject::connect(remote.get(), &TRemoteBatch::warning, &presenter, &TTerminalPresenter::message);
+        QObject::connect(remote.get(), &TRemoteBatch::warning, &presenter, say);
         batch = std::move(remote);
     }
-    presenter.attach(batch.get(), parsed.Files);
+    // Standard output holds JSON lines alone then; the error log still goes to standard error.
+    if (parsed.JsonProgress)
+        json.attach(batch.get(), parsed.Files);
+    else
+        presenter.attach(batch.get(), parsed.Files);
     QMap<int, TJobStatus> ended;
     QObject::connect(batch.get(), &TBatch::jobChanged, batch.get(), [&ended](const TJobState &job) {
         if (IsFinalStatus(job.Status))

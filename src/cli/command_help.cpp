@@ -21,10 +21,11 @@ const HelpText kHelp[] = {
               u"  --quick   analyse with the MediaInfo library only (no ffmpeg run)\n"
               u"  --json    one JSON array with one object per file instead of the text reports\n"
               u"            (the keys are listed in the README); a file that could not be analysed\n"
-              u"            gives an object with \"file\" and \"error\"\n"
+              u"            gives an object with \"file\", \"readable\": false and \"error\"\n"
               u"  --jobs N  analyse N files at once (1 to 8); the output keeps the order given\n"
               u"\n"
-              u"Exit status: 0 when every file was analysed, 1 when one was not, 2 on a usage error.\n"},
+              u"Exit status: 0 when every file was analysed, 1 when one was not (an empty file, or one\n"
+              u"that neither MediaInfo nor FFmpeg reads as media), 2 on a usage error.\n"},
     {u"cmdline", u"Usage: halvex-cli cmdline [--profile NAME|FILE] [--format FORMAT] [FILE]\n"
                  u"\n"
                  u"Prints the ffmpeg parameters that a conversion of FILE would use (without FILE, with\n"
@@ -59,8 +60,18 @@ const HelpText kHelp[] = {
                  u"  --analysis-seconds N\n"
                  u"                   refuse a file whose analysis takes longer (1 to 86400; default: the\n"
                  u"                   settings file's, else 60)\n"
+                 u"  --sshlogin LOGIN convert on this machine of GNU parallel's form (4/user@host, : for\n"
+                 u"                   this one); repeatable\n"
+                 u"  --sshloginfile FILE\n"
+                 u"                   the logins of FILE, one a line\n"
+                 u"  --progress text|json\n"
+                 u"                   json: one JSON object a line on standard output for each event (see\n"
+                 u"                   the manual page) in place of the status lines\n"
+                 u"  --quiet          print only the files that did not convert\n"
+                 u"  --verbose        print the encoder's own lines too, on standard error\n"
                  u"\n"
-                 u"Exit status: 0 when every file converted, non-zero otherwise.\n"},
+                 u"Exit status: 0 when every file converted or was skipped by --exists skip; 1 when one\n"
+                 u"failed; 2 on a usage error; 128+N after signal N (130 for Ctrl+C).\n"},
     {u"bat", u"Usage: halvex-cli bat --out FILE.bat|FILE.sh [OPTIONS] FILE...\n"
              u"\n"
              u"Writes the conversion of each file as a batch file (.bat) or a shell script (.sh) instead\n"

@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QTextStream>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -25,6 +27,7 @@ bool ParseConversionArgs(const QString &command, const QStringList &args, TAppPa
 {
     const bool isBat = command == "bat"_L1;
     const bool isCmdline = command == "cmdline"_L1;
+    const bool isConvert = command == "convert"_L1;
     TBatchOptions &o = out.Options;
     o.Settings = DefaultConversionSettings(strings);
     // The settings file's BATCH section, as the window reads it; the options below override it.
@@ -34,8 +37,18 @@ bool ParseConversionArgs(const QString &command, const QStringList &args, TAppPa
     QString profile;
     QString format;
     for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &a = args.at(i);
+        // "--opt=value" is the same as "--opt value".
+        const QString &arg = args.at(i);
+        const qsizetype eq = arg.startsWith("--"_L1) ? arg.indexOf(u'=') : -1;
+        const QString a = eq > 2 ? arg.left(eq) : arg;
+        const std::optional<QString> inlineValue = eq > 2 ? std::optional<QString>(arg.mid(eq + 1)) : std::nullopt;
+        bool inlineTaken = false;
         auto value = [&](QString &target) {
+            if (inlineValue) {
+                target = *inlineValue;
+                inlineTaken = true;
+                return true;
+            }
             if (i + 1 >= args.size()) {
                 exitCode = usageError(command, u"%1 needs a value"_s.arg(a));
                 return false;
@@ -132,6 +145,22 @@ bool ParseConversionArgs(const QString &command, const QStringList &args, TAppPa
                                  CutForMessage(file), errors.isEmpty() ? u"no logins"_s : errors.join(u"; "_s)));
                 return false;
             }
+        } else if (isConvert && a == "--progress"_L1) {
+            QString kind;
+            if (!value(kind))
+                return false;
+            if (kind != "json"_L1 && kind != "text"_L1) {
+                exitCode = usageError(command, u"--progress takes text or json"_s);
+                return false;
+            }
+            out.JsonProgress = kind == "json"_L1;
+        } else if (isConvert && (a == "--quiet"_L1 || a == "--verbose"_L1)) {
+            const TCliProgress wanted = a == "--quiet"_L1 ? TCliProgress::Quiet : TCliProgress::Verbose;
+            if (out.Progress != TCliProgress::Normal && out.Progress != wanted) {
+                exitCode = usageError(command, u"--quiet and --verbose exclude each other"_s);
+                return false;
+            }
+            out.Progress = wanted;
         } else if (!isCmdline && a == "--keep-dates"_L1) {
             o.KeepDates = true;
         } else if (a.startsWith(u'-') && a.size() > 1) {
@@ -139,6 +168,10 @@ bool ParseConversionArgs(const QString &command, const QStringList &args, TAppPa
             return false;
         } else {
             out.Files << a;
+        }
+        if (inlineValue && !inlineTaken) {
+            exitCode = usageError(command, u"%1 takes no value"_s.arg(a));
+            return false;
         }
     }
     // A name of a preset or of a profile in the profiles folder, else a path.

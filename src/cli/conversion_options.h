@@ -8,11 +8,17 @@
 
 #include <QStringList>
 
+// What convert tells while it works: lines for people (all, or only the failures, or with the encoder's own
+// lines too), or JSON lines for programs.
+enum class TCliProgress { Normal, Quiet, Verbose };
+
 struct CliConversionArgs {
     TBatchOptions Options;
-    QStringList Files;         // absolute paths
-    QString ScriptFile;        // bat: --out
-    QList<TSshLogin> Machines; // --sshlogin, --sshloginfile: convert through GNU parallel
+    QStringList Files;                            // absolute paths
+    QString ScriptFile;                           // bat: --out
+    QList<TSshLogin> Machines;                    // --sshlogin, --sshloginfile: convert through GNU parallel
+    TCliProgress Progress = TCliProgress::Normal; // --quiet, --verbose
+    bool JsonProgress = false;                    // --progress json
 };
 
 // "--jobs N" with N from 1 to 8; false (and the reason in `error`) otherwise.

@@ -13,10 +13,12 @@ QString TerminalClock(qint64 ms)
     return ms < 0 ? u"--:--"_s : FormatClock(ms);
 }
 
-TTerminalPresenter::TTerminalPresenter(const TAppStrings &strings, bool live, QObject *parent)
+TTerminalPresenter::TTerminalPresenter(const TAppStrings &strings, bool live, bool quiet, bool verbose, QObject *parent)
     : QObject(parent)
     , m_strings(strings)
-    , m_live(live)
+    , m_live(live && !quiet)
+    , m_quiet(quiet)
+    , m_verbose(verbose)
     , m_out(stdout)
     , m_err(stderr)
 {}
@@ -31,7 +33,7 @@ void TTerminalPresenter::attach(TBatch *batch, const QStringList &inputs)
     connect(batch, &TBatch::jobChanged, this, &TTerminalPresenter::onJobChanged);
     connect(batch, &TBatch::batchChanged, this, &TTerminalPresenter::onBatchChanged);
     connect(batch, &TBatch::note, this, [this](const QString &text, bool announce) {
-        if (announce)
+        if (announce && !m_quiet)
             message(text);
     });
     connect(batch, &TBatch::finished, this, &TTerminalPresenter::onFinished);
@@ -50,6 +52,18 @@ void TTerminalPresenter::onJobChanged(const TJobState &job)
         m_order << job.Row;
         std::sort(m_order.begin(), m_order.end());
     }
+    if (m_verbose) {
+        // The last line may still be rewritten by the encoder (its progress line) until the run ends.
+        qsizetype &shown = m_consoleShown[job.Row];
+        shown = qMin(shown, job.Console.size());
+        const qsizetype complete = IsFinalStatus(job.Status) ? job.Console.size() : job.Console.size() - 1;
+        if (shown < complete) {
+            clearLive();
+            for (; shown < complete; ++shown)
+                m_err << QFileInfo(job.Input).fileName() << ": " << job.Console.at(shown) << '\n';
+            m_err.flush();
+        }
+    }
     if (!IsFinalStatus(job.Status)) {
         m_running.insert(job.Row, job);
         redraw();
@@ -57,7 +71,9 @@ void TTerminalPresenter::onJobChanged(const TJobState &job)
     }
     m_running.remove(job.Row);
     m_ended.insert(job.Row);
-    if (!m_script)
+    if (m_quiet && IsOkStatus(job.Status))
+        m_doneLines.insert(job.Row, QString());
+    else if (!m_script)
         m_doneLines.insert(job.Row, JobStatusText(job, m_strings.Main) + u": "_s + job.Input + u" -> "_s + job.Output);
     flushDone();
 }
@@ -66,8 +82,11 @@ void TTerminalPresenter::flushDone()
 {
     // Files that convert at once end in any order; their lines come out in the order of the files given.
     clearLive();
-    while (!m_order.isEmpty() && m_doneLines.contains(m_order.first()))
-        m_out << m_doneLines.take(m_order.takeFirst()) << '\n';
+    while (!m_order.isEmpty() && m_doneLines.contains(m_order.first())) {
+        const QString line = m_doneLines.take(m_order.takeFirst());
+        if (!line.isEmpty())
+            m_out << line << '\n';
+    }
     m_out.flush();
     redraw(true);
 }
@@ -124,8 +143,10 @@ void TTerminalPresenter::onFinished()
         if (!m_ended.contains(row))
             m_doneLines.insert(row, u"Not started: "_s + m_inputs.at(row));
     }
-    for (const QString &line : std::as_const(m_doneLines))
-        m_out << line << '\n';
+    for (const QString &line : std::as_const(m_doneLines)) {
+        if (!line.isEmpty())
+            m_out << line << '\n';
+    }
     m_doneLines.clear();
     m_running.clear();
     m_out.flush();

@@ -17,8 +17,10 @@ class TTerminalPresenter final : public QObject
 {
     Q_OBJECT
 public:
-    // `live`: standard error is a terminal, so that a line can be redrawn there.
-    TTerminalPresenter(const TAppStrings &strings, bool live, QObject *parent = nullptr);
+    // `live`: standard error is a terminal, so that a line can be redrawn there. `quiet`: only the lines of
+    // files that did not convert; `verbose`: the encoder's own lines too, on standard error.
+    TTerminalPresenter(const TAppStrings &strings, bool live, bool quiet = false, bool verbose = false,
+                       QObject *parent = nullptr);
 
     // `inputs`: the rows' files in the order given, so that a file the batch never reached gets its line.
     void attach(TBatch *batch, const QStringList &inputs);
@@ -35,6 +37,9 @@ private:
 
     const TAppStrings &m_strings;
     bool m_live;
+    bool m_quiet;
+    bool m_verbose;
+    QMap<int, qsizetype> m_consoleShown; // by row: the encoder's lines already printed
     bool m_script = false;
     bool m_liveShown = false;
     QTextStream m_out;
