@@ -54,8 +54,7 @@ int runCmdline(const QStringList &args)
 }
 
 CliCommand reg("cmdline",
-               "cmdline [--profile NAME|FILE] [--format avi|mpg|mp4|mkv|webm] [FILE]\n"
-               "                       print the encoder's parameters for the file (or with placeholders)",
+               "cmdline [OPTIONS] [FILE]     print the encoder's parameters for the file (or with placeholders)",
                [](const QStringList &args) { return runCmdline(args); });
 
 } // namespace

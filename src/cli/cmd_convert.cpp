@@ -127,19 +127,14 @@ int runBatch(const QString &command, const QStringList &args)
 
 CliCommand
     regConvert("convert",
-               "convert [--profile NAME|FILE] [--format avi|mpg|mp4|mkv|webm] [--out DIR]\n"
-               "                       [--exists rename|overwrite|skip] [--keep-dates] [--jobs N] [--stall-seconds N]\n"
-               "                       [--analysis-seconds N] [--sshlogin LOGIN]... [--sshloginfile FILE] FILE...\n"
-               "                       convert the files, N (1-8, default 1) at the same time (with --sshlogin:\n"
-               "                       on those machines through GNU parallel); Ctrl+C aborts",
+               "convert [OPTIONS] FILE...    convert the files, several at the same time or on other machines through "
+               "GNU parallel; Ctrl+C aborts",
                [](const QStringList &args) { return runBatch(u"convert"_s, args); });
 
-CliCommand regBat("bat",
-                  "bat --out FILE.bat [--profile NAME|FILE] [--format avi|mpg|mp4|mkv|webm] [--out-dir DIR]\n"
-                  "                       [--exists rename|overwrite|skip] [--stall-seconds N] [--analysis-seconds N]\n"
-                  "                       [--sshlogin LOGIN]... FILE...\n"
-                  "                       write the command lines as a batch file (FILE.sh: a shell script;\n"
-                  "                       with --sshlogin: a script that runs GNU parallel on the logins)",
-                  [](const QStringList &args) { return runBatch(u"bat"_s, args); });
+CliCommand
+    regBat("bat",
+           "bat --out FILE [OPTIONS] FILE...\n"
+           "                               write the command lines as a batch file (.bat) or a shell script (.sh)",
+           [](const QStringList &args) { return runBatch(u"bat"_s, args); });
 
 } // namespace

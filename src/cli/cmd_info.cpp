@@ -1,6 +1,7 @@
 // "halvex-cli info": the file report of each given file, analysed with FFmpeg (or quickly with MediaInfo),
 // on one or more workers; the reports come out in the order of the files given.
 #include "cli/cli_command.h"
+#include "cli/cli_options.h"
 #include "cli/conversion_options.h"
 #include "core/app/app_params.h"
 #include "core/localization/app_strings.h"
@@ -130,26 +131,20 @@ int runInfo(const QStringList &args)
     bool json = false;
     int jobs = 1;
     QStringList files;
-    bool optionsEnded = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &arg = args.at(i);
-        if (!optionsEnded && arg == "--quick"_L1) {
+    QList<TCliArg> options;
+    QString error;
+    if (!SplitCliArgs(u"info"_s, args, options, files, error)) {
+        err << "halvex-cli info: " << error << '\n';
+        return 2;
+    }
+    for (const TCliArg &option : std::as_const(options)) {
+        if (option.Name == "--quick"_L1) {
             quick = true;
-        } else if (!optionsEnded && arg == "--json"_L1) {
+        } else if (option.Name == "--json"_L1) {
             json = true;
-        } else if (!optionsEnded && arg == "--jobs"_L1) {
-            QString error;
-            if (i + 1 >= args.size() || !ParseJobs(args.at(++i), jobs, error)) {
-                err << "halvex-cli info: " << (error.isEmpty() ? u"--jobs needs a value"_s : error) << '\n';
-                return 2;
-            }
-        } else if (!optionsEnded && arg == "--"_L1) {
-            optionsEnded = true;
-        } else if (!optionsEnded && arg.startsWith(u'-') && arg.size() > 1) {
-            err << "halvex-cli info: unknown option \"" << arg << "\"\n";
+        } else if (option.Name == "--jobs"_L1 && !ParseJobs(option.Value, jobs, error)) {
+            err << "halvex-cli info: " << error << '\n';
             return 2;
-        } else {
-            files << arg;
         }
     }
     if (files.isEmpty()) {
@@ -206,7 +201,6 @@ int runInfo(const QStringList &args)
     return result;
 }
 
-CliCommand reg("info", "info [--quick] [--json] [--jobs N] FILE... print the file information report of each file",
-               runInfo);
+CliCommand reg("info", "info [OPTIONS] FILE...       print the file information report of each file", runInfo);
 
 } // namespace

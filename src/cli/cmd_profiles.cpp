@@ -1,5 +1,6 @@
 // "halvex-cli profiles": the built-in presets and the user's profiles that --profile takes by name.
 #include "cli/cli_command.h"
+#include "cli/cli_options.h"
 
 #include "core/app/app_params.h"
 #include "core/ini/ini_file.h"
@@ -29,15 +30,15 @@ QJsonObject entry(const QString &name, const QString &description, const QString
 
 int runProfiles(const QStringList &args)
 {
-    bool json = false;
-    for (const QString &a : args) {
-        if (a == "--json"_L1) {
-            json = true;
-        } else {
-            QTextStream(stderr) << "halvex-cli profiles: unknown argument " << a << '\n';
-            return 2;
-        }
+    QList<TCliArg> options;
+    QStringList rest;
+    QString error;
+    if (!SplitCliArgs(u"profiles"_s, args, options, rest, error) || !rest.isEmpty()) {
+        QTextStream(stderr) << "halvex-cli profiles: "
+                            << (error.isEmpty() ? u"unknown argument "_s + rest.first() : error) << '\n';
+        return 2;
     }
+    const bool json = !options.isEmpty(); // --json is its only option
     TAppParams params;
     InitAppParams(params, QCoreApplication::applicationDirPath());
     const TAppStrings strings;
@@ -61,8 +62,7 @@ int runProfiles(const QStringList &args)
     return 0;
 }
 
-CliCommand reg("profiles",
-               "profiles [--json]    list the built-in presets and the saved profiles that --profile takes by name",
+CliCommand reg("profiles", "profiles [--json]            list the built-in presets and the saved profiles by name",
                [](const QStringList &args) { return runProfiles(args); });
 
 } // namespace

@@ -8,7 +8,7 @@
 
 using namespace Qt::StringLiterals;
 
-static CliCommand reg("tools", "tools                report on the FFmpeg and MediaInfo files found",
+static CliCommand reg("tools", "tools                        report on the FFmpeg and MediaInfo files found",
                       [](const QStringList &args) {
                           if (!args.isEmpty()) {
                               QTextStream(stderr) << "halvex-cli tools: no arguments expected\n";

@@ -3,5 +3,7 @@
 
 #include <QString>
 
-// Empty for a name that is no command.
+// Empty for a name that is no command. Wrapped to the terminal's width (80 columns when not a terminal).
 QString CommandHelp(const QString &command);
+// The terminal's width in columns, 80 when standard output is not a terminal.
+int HelpWidth();

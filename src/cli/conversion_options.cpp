@@ -1,5 +1,6 @@
 #include "cli/conversion_options.h"
 
+#include "cli/cli_options.h"
 #include "core/persistence/presets.h"
 #include "core/persistence/profiles.h"
 #include "core/persistence/settings_file.h"
@@ -9,8 +10,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextStream>
-
-#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -36,30 +35,19 @@ bool ParseConversionArgs(const QString &command, const QStringList &args, TAppPa
     o.StallTimeoutSec = params.StallTimeoutSec;
     QString profile;
     QString format;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        // "--opt=value" is the same as "--opt value".
-        const QString &arg = args.at(i);
-        const qsizetype eq = arg.startsWith("--"_L1) ? arg.indexOf(u'=') : -1;
-        const QString a = eq > 2 ? arg.left(eq) : arg;
-        const std::optional<QString> inlineValue = eq > 2 ? std::optional<QString>(arg.mid(eq + 1)) : std::nullopt;
-        bool inlineTaken = false;
-        auto value = [&](QString &target) {
-            if (inlineValue) {
-                target = *inlineValue;
-                inlineTaken = true;
-                return true;
-            }
-            if (i + 1 >= args.size()) {
-                exitCode = usageError(command, u"%1 needs a value"_s.arg(a));
-                return false;
-            }
-            target = args.at(++i);
+    QList<TCliArg> options;
+    QString splitError;
+    if (!SplitCliArgs(command, args, options, out.Files, splitError)) {
+        exitCode = usageError(command, CutForMessage(splitError));
+        return false;
+    }
+    for (const TCliArg &option : std::as_const(options)) {
+        const QString &a = option.Name;
+        // The table has told which options take a value; this only hands it over.
+        auto value = [&option](QString &target) {
+            target = option.Value;
             return true;
         };
-        if (a == "--"_L1) {
-            out.Files += args.mid(i + 1);
-            break;
-        }
         if (a == "--profile"_L1) {
             if (!value(profile))
                 return false;
@@ -163,15 +151,6 @@ bool ParseConversionArgs(const QString &command, const QStringList &args, TAppPa
             out.Progress = wanted;
         } else if (!isCmdline && a == "--keep-dates"_L1) {
             o.KeepDates = true;
-        } else if (a.startsWith(u'-') && a.size() > 1) {
-            exitCode = usageError(command, u"unknown option %1"_s.arg(CutForMessage(a)));
-            return false;
-        } else {
-            out.Files << a;
-        }
-        if (inlineValue && !inlineTaken) {
-            exitCode = usageError(command, u"%1 takes no value"_s.arg(a));
-            return false;
         }
     }
     // A name of a preset or of a profile in the profiles folder, else a path.

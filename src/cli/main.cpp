@@ -1,5 +1,6 @@
 // halvex-cli: the converter's core from a terminal.
 #include "cli/cli_command.h"
+#include "cli/cli_options.h"
 #include "cli/command_help.h"
 
 #include <QCoreApplication>
@@ -21,8 +22,8 @@ int usage(FILE *to)
     QTextStream out(to);
     out << "Usage: halvex-cli COMMAND [OPTIONS] [FILE...]\n\nCommands:\n";
     for (const CliCommandEntry &c : cliCommands())
-        out << "  " << c.usage << '\n';
-    out << "\n\"halvex-cli help COMMAND\" explains a command; \"halvex-cli --version\" names the version.\n";
+        out << WrapText(u"  "_s + c.usage, HelpWidth()) << '\n';
+    out << "\n\"halvex-cli help COMMAND\" explains a command;\n\"halvex-cli --version\" names the version.\n";
     return to == stdout ? 0 : 2;
 }
 
