@@ -32,6 +32,14 @@ const TCliOption kAnalysisSeconds{
     u"--analysis-seconds"_s, u"N"_s,
     u"refuse a file whose analysis takes longer (1 to 86400; default: the settings file's, else 60)"_s};
 
+QList<TCliOption> fileList()
+{
+    return {
+        {u"--files-from"_s, u"FILE"_s, u"the files named in FILE (-: standard input), one a line, as well"_s},
+        {u"--null"_s, {}, u"the names in --files-from are separated by NUL bytes (find -print0)"_s},
+    };
+}
+
 QList<TCliOption> machines()
 {
     return {
@@ -63,7 +71,7 @@ const QMap<QString, QList<TCliOption>> &tables()
         convert << policyAndLimits();
         convert << TCliOption{u"--jobs"_s, u"N"_s,
                               u"convert N files at once (1 to 8; default: the settings file's, else 1)"_s};
-        convert << kAnalysisSeconds << machines();
+        convert << kAnalysisSeconds << machines() << fileList();
         convert << TCliOption{u"--progress"_s, u"text|json"_s,
                               u"json: one JSON object a line on standard output for each event (see the manual "
                               u"page) in place of the status lines"_s};
@@ -73,7 +81,7 @@ const QMap<QString, QList<TCliOption>> &tables()
         QList<TCliOption> bat{
             {u"--out"_s, u"FILE"_s, u"the script to write; its extension (.bat or .sh) chooses the kind"_s},
             {u"--out-dir"_s, u"DIR"_s, u"the output folder of the conversions"_s}};
-        bat << conversionCommon() << policyAndLimits() << kAnalysisSeconds << machines();
+        bat << conversionCommon() << policyAndLimits() << kAnalysisSeconds << machines() << fileList();
         m.insert(u"bat"_s, bat);
         return m;
     }();

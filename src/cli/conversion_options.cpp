@@ -7,6 +7,7 @@
 #include "core/support/text_cut.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextStream>
@@ -35,6 +36,8 @@ bool ParseConversionArgs(const QString &command, const QStringList &args, TAppPa
     o.StallTimeoutSec = params.StallTimeoutSec;
     QString profile;
     QString format;
+    QString filesFrom;
+    bool nulSeparated = false;
     QList<TCliArg> options;
     QString splitError;
     if (!SplitCliArgs(command, args, options, out.Files, splitError)) {
@@ -149,6 +152,11 @@ bool ParseConversionArgs(const QString &command, const QStringList &args, TAppPa
                 return false;
             }
             out.Progress = wanted;
+        } else if (a == "--files-from"_L1) {
+            if (!value(filesFrom))
+                return false;
+        } else if (a == "--null"_L1) {
+            nulSeparated = true;
         } else if (!isCmdline && a == "--keep-dates"_L1) {
             o.KeepDates = true;
         }
@@ -178,6 +186,17 @@ bool ParseConversionArgs(const QString &command, const QStringList &args, TAppPa
         if (!ContainerTakesAudio(cs, cs.Audio.AudioCodec))
             cs.Audio.AudioCodec = acAuto;
     }
+    if (nulSeparated && filesFrom.isEmpty()) {
+        exitCode = usageError(command, u"--null goes with --files-from"_s);
+        return false;
+    }
+    if (!filesFrom.isEmpty()) {
+        QString error;
+        if (!ReadFileList(filesFrom, nulSeparated, out.Files, error)) {
+            exitCode = usageError(command, u"--files-from \"%1\": %2"_s.arg(CutForMessage(filesFrom), error));
+            return false;
+        }
+    }
     if (isBat) {
         if (out.ScriptFile.isEmpty()) {
             exitCode = usageError(command, u"--out FILE.bat is required"_s);
@@ -203,6 +222,24 @@ bool ParseConversionArgs(const QString &command, const QStringList &args, TAppPa
         f = QFileInfo(f).absoluteFilePath();
     o.ResolutionPresets = ReadResolutionPresets(params.ResolutionTxt);
     NormalizeResolutionChoice(o.Settings.Advanced, int(o.ResolutionPresets.size()));
+    return true;
+}
+
+bool ReadFileList(const QString &listFile, bool nulSeparated, QStringList &files, QString &error)
+{
+    QFile f;
+    const bool opened = listFile == "-"_L1 ? f.open(stdin, QIODevice::ReadOnly)
+                                           : (f.setFileName(listFile), f.open(QIODevice::ReadOnly));
+    if (!opened) {
+        error = f.errorString();
+        return false;
+    }
+    const QByteArray all = f.readAll();
+    // Names are taken as they stand: a name may begin or end with blanks; only empty entries are left out.
+    for (const QByteArray &name : all.split(nulSeparated ? '\0' : '\n')) {
+        if (!name.isEmpty())
+            files << QFile::decodeName(name);
+    }
     return true;
 }
 

@@ -21,6 +21,10 @@ struct CliConversionArgs {
     bool JsonProgress = false;                    // --progress json
 };
 
+// The names of `listFile` ("-": standard input), one a line, or separated by NUL bytes; false (and the
+// reason in `error`) when it cannot be read.
+bool ReadFileList(const QString &listFile, bool nulSeparated, QStringList &files, QString &error);
+
 // "--jobs N" with N from 1 to 8; false (and the reason in `error`) otherwise.
 bool ParseJobs(const QString &value, int &jobs, QString &error);
 
