@@ -2,6 +2,7 @@
 #include "cli/cli_command.h"
 #include "core/app/app_params.h"
 #include "core/app/tools_info.h"
+#include "core/media/mediainfo_library.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -16,7 +17,10 @@ static CliCommand reg("tools", "tools                        report on the FFmpe
                           }
                           TAppParams p;
                           InitAppParams(p, QCoreApplication::applicationDirPath());
-                          QString report = GetToolsInfoText(p, 18);
+                          // The library tells its own version; the app layer's report cannot load it.
+                          const QString ffmpeg = GetFFmpegExe(p);
+                          const QString mediaInfo = GetMediaInfoDll(p);
+                          QString report = ToolsInfoTextFor(ffmpeg, mediaInfo, 18, GetMediaInfoVersion(mediaInfo));
                           // The report's own line breaks are CR LF; a terminal wants plain line feeds.
                           report.replace(u"\r\n"_s, u"\n"_s);
                           QTextStream(stdout) << report << '\n';

@@ -28,6 +28,8 @@ private Q_SLOTS:
         QVERIFY2(blocks[1].contains(u"libmediainfo.so.0"_s), qPrintable(out));
         QVERIFY2(blocks[1].contains(u"      Binary type: 64-bit Library / ELF64 / AMD64 (x64)\n"_s), qPrintable(out));
         QVERIFY(blocks[1].contains(QRegularExpression(u"       File CRC32: \\$[0-9A-F]{8}\n"_s)));
+        // The library's own word on its version, as no version resource tells it on Linux.
+        QVERIFY2(blocks[1].contains(QRegularExpression(u"\nMediaInfo version: \\d+\\.\\d+"_s)), qPrintable(out));
     }
 
     void rejectsArguments()

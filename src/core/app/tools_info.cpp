@@ -79,7 +79,8 @@ QString GetFFmpegVersionLine(const QString &ffmpegExe, int timeoutMs)
     return first;
 }
 
-QString ToolsInfoTextFor(const QString &ffmpegExe, const QString &mediaInfoLib, int colWidth)
+QString ToolsInfoTextFor(const QString &ffmpegExe, const QString &mediaInfoLib, int colWidth,
+                         const QString &mediaInfoVersion)
 {
     QString ffmpegBlock = GetToolFileInfo(ffmpegExe, colWidth);
     if (!ffmpegBlock.isEmpty()) {
@@ -87,8 +88,11 @@ QString ToolsInfoTextFor(const QString &ffmpegExe, const QString &mediaInfoLib, 
         if (!version.isEmpty())
             ffmpegBlock += kLineBreak + line(u"FFmpeg version:"_s, version, colWidth);
     }
+    QString mediaInfoBlock = GetToolFileInfo(mediaInfoLib, colWidth);
+    if (!mediaInfoBlock.isEmpty() && !mediaInfoVersion.isEmpty())
+        mediaInfoBlock += kLineBreak + line(u"MediaInfo version:"_s, mediaInfoVersion, colWidth);
     return u"FFmpeg"_s + kLineBreak + ffmpegBlock + kLineBreak + separator() + kLineBreak + u"MediaInfo"_s +
-           kLineBreak + GetToolFileInfo(mediaInfoLib, colWidth) + kLineBreak + separator();
+           kLineBreak + mediaInfoBlock + kLineBreak + separator();
 }
 
 QString GetToolsInfoText(TAppParams &p, int colWidth)
