@@ -303,8 +303,10 @@ bool AnalyzeWithFFmpeg(const QString &fileName, const QString &ffmpegExe, const 
         return false;
     if (run.timedOut) {
         vfi.AnalysisProblem =
-            run.silent ? u"the analysis (ffmpeg -i) printed nothing for %1 s and was stopped"_s.arg(deadline.SilenceMs / 1000.0)
-                       : u"the analysis (ffmpeg -i) did not end within %1 s and was stopped"_s.arg(deadline.TotalMs / 1000.0);
+            run.silent
+                ? u"the analysis (ffmpeg -i) printed nothing for %1 s and was stopped"_s.arg(deadline.SilenceMs /
+                                                                                             1000.0)
+                : u"the analysis (ffmpeg -i) did not end within %1 s and was stopped"_s.arg(deadline.TotalMs / 1000.0);
         return false;
     }
     ParseFFmpegOutput(run.output, info);

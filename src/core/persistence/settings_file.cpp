@@ -365,8 +365,7 @@ void LoadBatchSettings(TAppParams &p)
     p.ConversionJobs = std::clamp(ini.readInteger(kBatch, u"SimultaneousConversions"_s, p.ConversionJobs),
                                   MinConversionJobs, MaxConversionJobs);
     p.StallTimeoutSec = ClampStallTimeout(ini.readInteger(kBatch, u"StallTimeout"_s, p.StallTimeoutSec));
-    p.AnalysisTimeoutSec =
-        ClampAnalysisTimeout(ini.readInteger(kBatch, u"AnalysisTimeout"_s, p.AnalysisTimeoutSec));
+    p.AnalysisTimeoutSec = ClampAnalysisTimeout(ini.readInteger(kBatch, u"AnalysisTimeout"_s, p.AnalysisTimeoutSec));
 }
 
 int ClampStallTimeout(int seconds)

@@ -115,17 +115,17 @@ QString opusLayoutFilter(const TBuildContext &ctx, QStringList &filters)
     if (channels <= 2)
         return {};
     const QString layout = opusLayout(channels);
-    const QString sourceLayout =
-        a.AudioChannels == 0 && ctx.FileInfo.NumberOfAudioStreams > 0 ? ffmpegChannelLayout(ctx.FileInfo, src.StreamIndex)
-                                                                      : QString();
+    const QString sourceLayout = a.AudioChannels == 0 && ctx.FileInfo.NumberOfAudioStreams > 0
+                                     ? ffmpegChannelLayout(ctx.FileInfo, src.StreamIndex)
+                                     : QString();
     if (!sourceLayout.isEmpty() && sourceLayout == layout)
         return {};
     filters << "aformat=channel_layouts="_L1 + layout;
     if (channels > 8)
         return u"Opus takes at most eight channels: the source's %1 channels are mixed down to 7.1"_s.arg(channels);
     if (!sourceLayout.isEmpty())
-        return u"Opus takes %1 channels in the layout %2 only: the source's %3 is converted to it"_s.arg(channels)
-            .arg(layout, sourceLayout);
+        return u"Opus takes %1 channels in the layout %2 only: the source's %3 is converted to it"_s.arg(channels).arg(
+            layout, sourceLayout);
     return {};
 }
 

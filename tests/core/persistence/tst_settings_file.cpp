@@ -613,13 +613,13 @@ private Q_SLOTS:
         QTest::addColumn<int>("stall");
         QTest::addColumn<int>("analysis");
         QTest::newRow("missing keeps the defaults") << QString() << 1 << 120 << 60;
-        QTest::newRow("as written") << u"SimultaneousConversions=4\nStallTimeout=300\nAnalysisTimeout=20"_s << 4
-                                    << 300 << 20;
+        QTest::newRow("as written") << u"SimultaneousConversions=4\nStallTimeout=300\nAnalysisTimeout=20"_s << 4 << 300
+                                    << 20;
         QTest::newRow("too many and too short") << u"SimultaneousConversions=20\nStallTimeout=3"_s << 8 << 10 << 60;
         QTest::newRow("none and off") << u"SimultaneousConversions=0\nStallTimeout=0"_s << 1 << 0 << 60;
         QTest::newRow("negative timeout is off") << u"StallTimeout=-5"_s << 1 << 0 << 60;
-        QTest::newRow("words keep the defaults") << u"SimultaneousConversions=two\nStallTimeout=long"_s << 1 << 120
-                                                 << 60;
+        QTest::newRow("words keep the defaults")
+            << u"SimultaneousConversions=two\nStallTimeout=long"_s << 1 << 120 << 60;
         QTest::newRow("hexadecimal") << u"SimultaneousConversions=$3\nStallTimeout=0x3C"_s << 3 << 60 << 60;
         // The analysis always has a deadline: 0 or less is the default, not "never".
         QTest::newRow("analysis never is refused") << u"AnalysisTimeout=0"_s << 1 << 120 << 60;

@@ -194,8 +194,8 @@ private Q_SLOTS:
         QVERIFY(live.waitForStarted());
         const QByteArray liveStart = startTime(live.processId());
         QVERIFY(!liveStart.isEmpty());
-        for (const QString &folder : {u"1-live-1"_s, u"1-live-2"_s, u"2-dead-1"_s, u"3-reused-1"_s, u"4-nolease-1"_s,
-                                      u"5-odd-1"_s}) {
+        for (const QString &folder :
+             {u"1-live-1"_s, u"1-live-2"_s, u"2-dead-1"_s, u"3-reused-1"_s, u"4-nolease-1"_s, u"5-odd-1"_s}) {
             QVERIFY(jobs.mkpath(folder));
             write(folder + u"/input.mp4"_s, "x");
         }

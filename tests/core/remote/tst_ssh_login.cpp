@@ -131,10 +131,13 @@ private Q_SLOTS:
         QTest::newRow("too large") << QString() << QByteArray(MaxSshLoginFileBytes + 1, 'a')
                                    << u"larger than 1048576 bytes"_s;
         QTest::newRow("NUL bytes") << QString() << QByteArray("alpha\nbe\0ta\n", 12) << u"line 2: a NUL byte"_s;
-        QTest::newRow("UTF-16 with its mark") << QString() << QByteArray("\xff\xfe" "a\0l\0p\0h\0a\0", 12)
+        QTest::newRow("UTF-16 with its mark") << QString()
+                                              << QByteArray("\xff\xfe"
+                                                            "a\0l\0p\0h\0a\0",
+                                                            12)
                                               << u"UTF-16 text"_s;
-        QTest::newRow("UTF-16 without a mark") << QString() << QByteArray("a\0l\0p\0h\0a\0", 10)
-                                               << u"line 1: a NUL byte"_s;
+        QTest::newRow("UTF-16 without a mark")
+            << QString() << QByteArray("a\0l\0p\0h\0a\0", 10) << u"line 1: a NUL byte"_s;
         QTest::newRow("Latin-1") << QString() << QByteArray("alpha\nb\xe9ta\n") << u"line 2: not UTF-8 text"_s;
     }
     void loginFileRefused()

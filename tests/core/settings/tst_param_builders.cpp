@@ -338,25 +338,34 @@ void TestParamBuilders::advancedParams_data()
     const QString hd = u"src=1920x1080@25;scan=Progressive;vindex=0;audio=2/48000/192/1+2/48000/192/2;"_s;
     const QString sepia = u"colorchannelmixer=.393:.769:.189:0:.349:.686:.168:0:.272:.534:.131"_s;
     QTest::newRow("nothing chosen") << hd << u" -map 0:v:0? -map 0:a:0?"_s;
-    QTest::newRow("auto deinterlace, interlaced") << u"src=720x576@25;scan= Interlaced "_s << u"-vf yadif  -map 0:v:0? -map 0:a:0?"_s;
+    QTest::newRow("auto deinterlace, interlaced")
+        << u"src=720x576@25;scan= Interlaced "_s << u"-vf yadif  -map 0:v:0? -map 0:a:0?"_s;
     QTest::newRow("auto deinterlace, progressive") << hd << u" -map 0:v:0? -map 0:a:0?"_s;
     QTest::newRow("deinterlace forced") << hd + u"interlacing=1"_s << u"-vf yadif  -map 0:v:0? -map 0:a:0?"_s;
-    QTest::newRow("keep original") << u"src=720x576@25;scan=Interlaced;interlacing=2"_s << u" -map 0:v:0? -map 0:a:0?"_s;
+    QTest::newRow("keep original") << u"src=720x576@25;scan=Interlaced;interlacing=2"_s
+                                   << u" -map 0:v:0? -map 0:a:0?"_s;
     QTest::newRow("no audio, no deinterlace") << u"src=720x576@25;scan=Interlaced;noaudio=1"_s << u" -map 0:v:0?"_s;
-    QTest::newRow("copied video, no deinterlace") << u"src=720x576@25;scan=Interlaced;vcodec=9"_s << u" -map 0:v:0? -map 0:a:0?"_s;
-    QTest::newRow("dvd preset, no deinterlace") << u"src=720x576@25;scan=Interlaced;page=mpg;mformat=0"_s << u" -map 0:v:0? -map 0:a:0?"_s;
+    QTest::newRow("copied video, no deinterlace")
+        << u"src=720x576@25;scan=Interlaced;vcodec=9"_s << u" -map 0:v:0? -map 0:a:0?"_s;
+    QTest::newRow("dvd preset, no deinterlace")
+        << u"src=720x576@25;scan=Interlaced;page=mpg;mformat=0"_s << u" -map 0:v:0? -map 0:a:0?"_s;
     QTest::newRow("crop and preset size")
         << hd + u"crop=8,8,0,0;res=15"_s << u"-vf crop=1920:1064:0:8,scale=1280:720  -map 0:v:0? -map 0:a:0?"_s;
     QTest::newRow("crop without a known size") << u"crop=8,8,0,0"_s << u" -map 0:v:0? -map 0:a:0?"_s;
     QTest::newRow("crop wider than the source") << u"src=100x100@25;crop=0,0,60,40"_s << u" -map 0:v:0? -map 0:a:0?"_s;
-    QTest::newRow("custom size evened") << hd + u"res=1;resw=853;resh=481"_s << u"-vf scale=854:482  -map 0:v:0? -map 0:a:0?"_s;
+    QTest::newRow("custom size evened") << hd + u"res=1;resw=853;resh=481"_s
+                                        << u"-vf scale=854:482  -map 0:v:0? -map 0:a:0?"_s;
     QTest::newRow("brightness alone") << hd + u"bright=5"_s << u"-vf hue=b=0.5  -map 0:v:0? -map 0:a:0?"_s;
     QTest::newRow("brightness zero") << hd + u"bright=0"_s << u" -map 0:v:0? -map 0:a:0?"_s;
-    QTest::newRow("saturation and brightness") << hd + u"sat=15;bright=-10"_s << u"-vf hue=s=1.5:b=-1.0  -map 0:v:0? -map 0:a:0?"_s;
-    QTest::newRow("saturation bottom") << hd + u"sat=10;bright=-20"_s << u"-vf hue=s=1.0:b=-2.0  -map 0:v:0? -map 0:a:0?"_s;
-    QTest::newRow("filter order") << hd + u"hflip=1;vflip=1;colors=1;neg=1;rotate=90"_s
-                                  << u"-vf hflip,vflip,colorchannelmixer=.393:.769:.189:0:.349:.686:.168:0:.272:.534:.131,negate,rotate=1.5708  -map 0:v:0? -map 0:a:0?"_s;
-    QTest::newRow("grayscale") << hd + u"colors=0"_s << u"-vf colorchannelmixer=.3:.4:.3:0:.3:.4:.3:0:.3:.4:.3  -map 0:v:0? -map 0:a:0?"_s;
+    QTest::newRow("saturation and brightness")
+        << hd + u"sat=15;bright=-10"_s << u"-vf hue=s=1.5:b=-1.0  -map 0:v:0? -map 0:a:0?"_s;
+    QTest::newRow("saturation bottom") << hd + u"sat=10;bright=-20"_s
+                                       << u"-vf hue=s=1.0:b=-2.0  -map 0:v:0? -map 0:a:0?"_s;
+    QTest::newRow("filter order")
+        << hd + u"hflip=1;vflip=1;colors=1;neg=1;rotate=90"_s
+        << u"-vf hflip,vflip,colorchannelmixer=.393:.769:.189:0:.349:.686:.168:0:.272:.534:.131,negate,rotate=1.5708  -map 0:v:0? -map 0:a:0?"_s;
+    QTest::newRow("grayscale") << hd + u"colors=0"_s
+                               << u"-vf colorchannelmixer=.3:.4:.3:0:.3:.4:.3:0:.3:.4:.3  -map 0:v:0? -map 0:a:0?"_s;
     QTest::newRow("rotate 180") << hd + u"rotate= 180"_s << u"-vf rotate=3.1416  -map 0:v:0? -map 0:a:0?"_s;
     QTest::newRow("rotate 15") << hd + u"rotate=15"_s << u"-vf rotate=0.2618  -map 0:v:0? -map 0:a:0?"_s;
     QTest::newRow("rotate text") << hd + u"rotate=abc"_s << u" -map 0:v:0? -map 0:a:0?"_s;
@@ -365,9 +374,10 @@ void TestParamBuilders::advancedParams_data()
     QTest::newRow("aspect with a backslash") << hd + u"aspect=4\\3"_s << u"-vf setdar=4/3  -map 0:v:0? -map 0:a:0?"_s;
     QTest::newRow("aspect on mpg") << hd + u"page=mpg;aspect=16:9"_s << u" -map 0:v:0? -map 0:a:0?"_s;
     QTest::newRow("aspect with huffyuv") << hd + u"vcodec=8;aspect=16:9"_s << u" -map 0:v:0? -map 0:a:0?"_s;
-    QTest::newRow("whole chain in order") << u"src=720x576@25;scan=interlaced;crop=2,2,2,2;res=1;resw=640;resh=480;"
-                                             "bright=5;aspect=4:3"_s
-                                          << u"-vf yadif,crop=716:572:2:2,scale=640:480,hue=b=0.5,setdar=4/3  -map 0:v:0? -map 0:a:0?"_s;
+    QTest::newRow("whole chain in order")
+        << u"src=720x576@25;scan=interlaced;crop=2,2,2,2;res=1;resw=640;resh=480;"
+           "bright=5;aspect=4:3"_s
+        << u"-vf yadif,crop=716:572:2:2,scale=640:480,hue=b=0.5,setdar=4/3  -map 0:v:0? -map 0:a:0?"_s;
     QTest::newRow("tag alone") << hd + u"forcetag=1;tag=DX50"_s << u" -vtag DX50 -map 0:v:0? -map 0:a:0?"_s;
     QTest::newRow("empty tag") << hd + u"forcetag=1;tag="_s << u" -map 0:v:0? -map 0:a:0?"_s;
     QTest::newRow("tag, chain and map") << hd + u"forcetag=1;tag=XVID;interlacing=1;track=2"_s
@@ -376,10 +386,10 @@ void TestParamBuilders::advancedParams_data()
     QTest::newRow("audio track 2 without video") << hd + u"track=2;novideo=1"_s << u" -map 0:a:1?"_s;
     QTest::newRow("audio track 3 of 2") << hd + u"track=3"_s << u" -map 0:v:0? -map 0:a:0?"_s;
     QTest::newRow("map off with the audio") << hd + u"track=2;noaudio=1"_s << u" -map 0:v:0?"_s;
-    QTest::newRow("copy codec keeps only the tag")
-        << hd + u"vcodec=9;crop=8,8,0,0;res=15;hflip=1;forcetag=1;tag=XVID"_s << u" -vtag XVID -map 0:v:0? -map 0:a:0?"_s;
-    QTest::newRow("dvd preset keeps the filters")
-        << hd + u"page=mpg;mformat=0;res=15;crop=8,8,0,0;hflip=1;forcetag=1"_s << u"-vf hflip  -map 0:v:0? -map 0:a:0?"_s;
+    QTest::newRow("copy codec keeps only the tag") << hd + u"vcodec=9;crop=8,8,0,0;res=15;hflip=1;forcetag=1;tag=XVID"_s
+                                                   << u" -vtag XVID -map 0:v:0? -map 0:a:0?"_s;
+    QTest::newRow("dvd preset keeps the filters") << hd + u"page=mpg;mformat=0;res=15;crop=8,8,0,0;hflip=1;forcetag=1"_s
+                                                  << u"-vf hflip  -map 0:v:0? -map 0:a:0?"_s;
 }
 
 void TestParamBuilders::advancedParams()
@@ -481,11 +491,11 @@ void TestParamBuilders::numbersIgnoreTheUserLocale()
     const SettingsCase c(kSrc + u"vfps=29,97;volume=250;sat=15;bright=-5;rotate=90;aspect=1,85"_s);
     QCOMPARE(c.build(GetVideoParamsStr).Piece, u" -b:v 2000k -r 29.97"_s);
     QCOMPARE(c.build(GetAudioParamsStr).Piece, u" -b:a 128k -af volume=2.50 -async 1"_s);
-    QCOMPARE(c.build(GetAdvancedParamsStr).Piece, u"-vf hue=s=1.5:b=-0.5,rotate=1.5708,setdar=1.85  -map 0:v:0? -map 0:a:0?"_s);
+    QCOMPARE(c.build(GetAdvancedParamsStr).Piece,
+             u"-vf hue=s=1.5:b=-0.5,rotate=1.5708,setdar=1.85  -map 0:v:0? -map 0:a:0?"_s);
     QCOMPARE(SettingsCase(kSrc).build(GetVideoParamsStr).Piece, u" -b:v 2000k -r 25.000"_s);
     QLocale::setDefault(previous);
 }
-
 
 // A profile value of 10 MB is not echoed whole in the builder's message.
 void TestParamBuilders::longProfileValuesAreCut()
