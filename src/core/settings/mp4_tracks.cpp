@@ -1,6 +1,7 @@
 #include "core/settings/mp4_tracks.h"
 
 #include "core/localization/app_strings.h"
+#include "core/media/ffmpeg_stream_parser.h"
 #include "core/media/video_file_info.h"
 #include "core/settings/mp4_params.h"
 
@@ -36,6 +37,20 @@ QString chosenAudioMap(const TBuildContext &ctx)
     if (k > 0 && k <= info.NumberOfAudioStreams && k <= MaxAudioStreams)
         return "-map 0:"_L1 + QString::number(info.AudioStreams[k - 1].StreamIndex);
     return u"-map 0:a:0?"_s;
+}
+
+// The picture to convert: the first video stream in FFmpeg's list that is no cover picture ("0:2"), as the
+// other pages map it; "0:v:0" when FFmpeg did not list the streams.
+QString videoInput(const TVideoFileInfo &info)
+{
+    for (const TSTreamInfoStr &slot : info.StreamsStr) {
+        if (slot.StreamExists && slot.Str1.contains(": Video: "_L1) && !slot.Str1.contains("(attached pic)"_L1)) {
+            const int index = ParseFFmpegStreamIndex(slot.Str1);
+            if (index >= 0)
+                return "0:"_L1 + QString::number(index);
+        }
+    }
+    return u"0:v:0"_s;
 }
 
 } // namespace
@@ -100,6 +115,7 @@ TMp4TrackPlan Mp4TrackPlan(const TBuildContext &ctx)
 
     // The picture: through the burning graph, or the first video stream.
     const bool video = !OutputDropsVideo(s);
+    const QString picture = videoInput(ctx.FileInfo);
     if (video && burns(ctx)) {
         if (subtitles.isEmpty()) {
             plan.Notes << t.Mp4NoSubtitleToBurn;
@@ -110,16 +126,18 @@ TMp4TrackPlan Mp4TrackPlan(const TBuildContext &ctx)
                     plan.Error = FormatLangStr(t.Mp4BurnNameRefused, ctx.FileInfo.FileName);
                     return plan;
                 }
-                plan.BurnGraph = "[0:v:0]subtitles=filename="_L1 + FilterGraphFileName(ctx.FileInfo.FileName) +
-                                 ":si="_L1 + QString::number(position);
+                plan.BurnGraph = u'[' + picture + "]subtitles=filename="_L1 +
+                                 FilterGraphFileName(ctx.FileInfo.FileName) + ":si="_L1 + QString::number(position);
             } else {
-                plan.BurnGraph = "[0:v:0][0:"_L1 + QString::number(st.Index) + "]overlay"_L1;
+                plan.BurnGraph = u'[' + picture + "][0:"_L1 + QString::number(st.Index) + "]overlay"_L1;
             }
         }
         subtitles.clear(); // the burned picture carries them; no stream is kept beside it
     }
     if (video)
-        plan.Maps << (plan.BurnGraph.isEmpty() ? u"-map 0:v:0?"_s : "-map "_L1 + Mp4BurnedVideoLabel);
+        plan.Maps << (!plan.BurnGraph.isEmpty() ? "-map "_L1 + Mp4BurnedVideoLabel
+                      : picture == u"0:v:0"_s   ? u"-map 0:v:0?"_s
+                                                : "-map "_L1 + picture);
 
     // Audio: every kept track gets the page's codec and bitrate (or is copied).
     if (!s.Audio.DoNotCopyAudio) {

@@ -169,31 +169,30 @@ void TestMp4Params::pieces_data()
     const QString x264q = x264 + u" -crf 23"_s;
     QTest::newRow("all audio tracks, all subtitles")
         << u"container=mkv;x4audio=all;"_s + kTracks << x264q << aac
-        << u"-map 0:v:0? -map 0:a? -map 0:3 -map 0:4 -map 0:5 -c:s copy "_s + kKeep << QString();
+        << u"-map 0:0 -map 0:a? -map 0:3 -map 0:4 -map 0:5 -c:s copy "_s + kKeep << QString();
     QTest::newRow("audio of one language, subtitles of two")
         << u"container=mp4;x4audio=DEU;x4subs=fra, deu;"_s + kTracks << x264q << aac
-        << u"-map 0:v:0? -map 0:2 -map 0:4 -c:s mov_text "_s + kKeep + u' ' + kFast
+        << u"-map 0:0 -map 0:2 -map 0:4 -c:s mov_text "_s + kKeep + u' ' + kFast
         << u"Picture subtitles left out: 0:5 (dvd_subtitle) (MP4 holds text subtitles only)"_s;
     QTest::newRow("no audio of the languages: the first, with a note")
         << u"container=mkv;x4audio=ita,spa;x4subs=none;"_s + kTracks << x264q << aac
-        << u"-map 0:v:0? -map 0:a:0? -map_chapters -1"_s
-        << u"No audio track in ita,spa: the first audio track is kept"_s;
+        << u"-map 0:0 -map 0:a:0? -map_chapters -1"_s << u"No audio track in ita,spa: the first audio track is kept"_s;
     QTest::newRow("all audio, no subtitles, no video")
         << u"container=mkv;x4audio=ALL;x4subs=NONE;x4novideo=1;"_s + kTracks << u"-vn"_s << aac
         << u"-map 0:a? -map_chapters -1"_s << QString();
     QTest::newRow("burn a text subtitle: the name escaped for the filter graph")
         << u"container=mkv;x4burn=1;file=/m/a b/it's [1], x.mkv;"_s + kTracks << x264q << aac
-        << u"-filter_complex \"[0:v:0]subtitles=filename=/m/a b/it\\\\\\'s \\[1\\]\\, x.mkv:si=0[vout]\" "
+        << u"-filter_complex \"[0:0]subtitles=filename=/m/a b/it\\\\\\'s \\[1\\]\\, x.mkv:si=0[vout]\" "
            u"-map [vout] -map 0:a:0? "_s +
                kKeep
         << QString();
     QTest::newRow("burn the first subtitle of a language: a picture, before scaling")
         << u"container=mp4;x4burn=1;x4subs=deu;res=1;resw=320;resh=240;"_s + kTracks << x264q << aac
-        << u"-filter_complex \"[0:v:0][0:5]overlay,scale=320:240[vout]\" -map [vout] -map 0:a:0? "_s + kKeep + u' ' +
+        << u"-filter_complex \"[0:0][0:5]overlay,scale=320:240[vout]\" -map [vout] -map 0:a:0? "_s + kKeep + u' ' +
                kFast
         << QString();
     QTest::newRow("burn without subtitles")
-        << u"container=mkv;x4burn=1;x4audio=all"_s << x264q << aac << u"-map 0:v:0? -map 0:a? "_s + kKeep
+        << u"container=mkv;x4burn=1;x4audio=all"_s << x264q << aac << u"-map 0:0 -map 0:a? "_s + kKeep
         << u"No subtitle to burn into the picture"_s;
     QTest::newRow("languages that are no codes")
         << u"container=mkv;x4audio=English!;"_s + kTracks << x264q << aac << QString()
@@ -201,6 +200,13 @@ void TestMp4Params::pieces_data()
     QTest::newRow("burning from a name with a double quote")
         << u"container=mkv;x4burn=1;file=/m/say \"hi\".mkv;"_s + kTracks << x264q << aac << QString()
         << u"Subtitles cannot be burned in from a file whose name holds a double quote:\n/m/say \"hi\".mkv"_s;
+
+    // A cover picture listed first is no picture to convert: the plan takes the first real video stream.
+    QTest::newRow("all audio tracks after a cover picture")
+        << u"container=mkv;x4audio=all;x4subs=none;streams=Stream #0:0: Video: mjpeg (Baseline), yuvj420p, "
+           u"300x300 (attached pic)|Stream #0:1: Video: h264 (High), yuv420p, 160x120, 25 fps|"
+           u"Stream #0:2(eng): Audio: aac (LC), 48000 Hz, stereo, fltp;"_s
+        << x264q << aac << u"-map 0:1 -map 0:a? -map_chapters -1"_s << QString();
 
     // Refused: a clear message, never a command the tool rejects.
     QTest::newRow("WebM refuses H.264") << u"container=webm"_s << u"ERROR"_s << opus << kMaps + kKeep
