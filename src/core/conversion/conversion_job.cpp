@@ -378,21 +378,19 @@ void TConversionJob::onConsoleText(const QString &text, bool newEntry)
     // A "Multiple frames in a packet" line that stays (the output is hidden) silences the run's progress.
     if (scan.Suppressed)
         return;
+    // The scan's figures; what the job knows beyond the tool's line (its passes, the time left) carries on.
+    const TJobFigures before = m_state.Figures;
     TJobFigures &f = m_state.Figures;
-    f.Frame = scan.Frame;
-    f.FpsText = scan.FpsText;
-    f.Fps = scan.Fps;
-    f.SpeedText = scan.SpeedText;
-    f.Speed = scan.Speed;
-    f.SizeBytes = scan.SizeBytes;
-    f.SizeText = scan.SizeText;
-    f.TimeDoneMs = scan.TimeMs;
+    f = FiguresFromScan(scan, quint32(before.FrameCount));
+    f.PassPercent = before.PassPercent;
+    f.TimeLeftMs = before.TimeLeftMs;
+    f.Machine = before.Machine;
     const int percent = m_ctx.AudioOnly ? 0 : ProgressPercent(scan.Frame, quint32(f.FrameCount));
     if (percent > 0)
         f.PassPercent = percent;
-    f.Percent = int(doneFraction() * 100.0);
     // The time left of this file: what is left of its passes at the speed of the one running.
     const double done = doneFraction();
+    f.Percent = int(done * 100.0);
     const qint64 elapsed = m_passClock.isValid() ? m_passClock.elapsed() : 0;
     const double passDone = std::clamp(f.PassPercent, 0, 100) / 100.0;
     if (passDone >= 0.01 && elapsed >= 1000) {

@@ -161,9 +161,7 @@ TProgressScan ScanProgress(const QStringList &ConsoleOutput)
         if (speedPos >= 0) {
             // The line may be any line of the tool's, one that quotes a file name too.
             s.SpeedText = line.mid(speedPos + 6).trimmed();
-            bool ok = false;
-            const double speed = QStringView(s.SpeedText).chopped(s.SpeedText.endsWith(u'x') ? 1 : 0).toDouble(&ok);
-            s.Speed = ok && std::isfinite(speed) && speed >= 0 ? speed : -1;
+            s.Speed = SpeedFactor(s.SpeedText);
         }
         const qsizetype timePos = line.indexOf("time="_L1);
         if (timePos >= 0) {
@@ -197,4 +195,26 @@ int ProgressPercent(qint64 frame, quint32 frameCount)
         return 0;
     const qint64 p = RoundHalfEven(double(frame) * 100.0 / double(frameCount));
     return int(std::clamp<qint64>(p, 0, 100));
+}
+
+double SpeedFactor(const QString &text)
+{
+    bool ok = false;
+    const double speed = QStringView(text).chopped(text.endsWith(u'x') ? 1 : 0).toDouble(&ok);
+    return ok && std::isfinite(speed) && speed >= 0 ? speed : -1;
+}
+
+TJobFigures FiguresFromScan(const TProgressScan &scan, quint32 frameCount)
+{
+    TJobFigures f;
+    f.Frame = scan.Frame;
+    f.FrameCount = frameCount;
+    f.FpsText = scan.FpsText;
+    f.Fps = scan.Fps;
+    f.SpeedText = scan.SpeedText;
+    f.Speed = scan.Speed;
+    f.SizeText = scan.SizeText;
+    f.SizeBytes = scan.SizeBytes;
+    f.TimeDoneMs = scan.TimeMs;
+    return f;
 }

@@ -1,6 +1,8 @@
 // The encoder's console text: the noise filter and the progress scan (values; the hosts make texts of them).
 #pragma once
 
+#include "core/conversion/job_state.h"
+
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -24,6 +26,12 @@ struct TProgressScan {
 };
 
 TProgressScan ScanProgress(const QStringList &ConsoleOutput);
+
+// A job's figures as one scan gives them (frame, fps, speed, size, time done); the rest stays unset.
+TJobFigures FiguresFromScan(const TProgressScan &scan, quint32 frameCount);
+
+// "2.50x" (or "2.50") as a number; -1 for a text that is no finite number of zero or more ("N/A").
+double SpeedFactor(const QString &text);
 
 // frame * 100 / frameCount rounded half to even and limited to 0..100; 0 when frameCount is 0
 // (the bar then stays where it is). A frame of 0 gives 0.

@@ -46,9 +46,8 @@ TRemoteBatch::TRemoteBatch(TAppParams &params, const TAppStrings &strings, QObje
     connect(&m_runner, &TRemoteRunner::jobSpeed, this, [this](int job, const QString &speed) {
         TJobState &st = m_states[m_planned.at(job).Row];
         st.Figures.SpeedText = speed;
-        bool ok = false;
-        const double x = QStringView(speed).chopped(speed.endsWith(u'x') ? 1 : 0).toDouble(&ok);
-        st.Figures.Speed = ok && x > 0 ? x : -1;
+        const double x = SpeedFactor(speed);
+        st.Figures.Speed = x > 0 ? x : -1;
         // What is left of the file at the speed it converts now.
         const double seconds = m_planned.at(job).Info.Duration / 1000.0;
         if (st.Figures.Speed > 0 && seconds > 0)

@@ -77,21 +77,6 @@ QString OutputLabelMarkup(const QString &fileName, bool skipped)
            u"</b>"_s;
 }
 
-TJobFigures FiguresFromScan(const TProgressScan &scan, quint32 frameCount)
-{
-    TJobFigures f;
-    f.Frame = scan.Frame;
-    f.FrameCount = frameCount;
-    f.FpsText = scan.FpsText;
-    f.Fps = scan.Fps;
-    f.SpeedText = scan.SpeedText;
-    f.Speed = scan.Speed;
-    f.SizeText = scan.SizeText;
-    f.SizeBytes = scan.SizeBytes;
-    f.TimeDoneMs = scan.TimeMs;
-    return f;
-}
-
 QString MemoText(const QStringList &lines, bool hideEncoderOutput, int percent, const QString &pleaseWait)
 {
     const QString all = lines.join(u'\n');

@@ -42,9 +42,6 @@ QString StatusMarkup(const QString &text, quint32 windowsColor);
 // The output label: the folder on grey and the name in bold; a skipped row's folder on light grey.
 QString OutputLabelMarkup(const QString &fileName, bool skipped);
 
-// The figures one scan of the console lines gives.
-TJobFigures FiguresFromScan(const TProgressScan &scan, quint32 frameCount);
-
 // Everything one piece of console text changes on the progress display.
 struct TProgressUpdate {
     bool Suppressed = false; // nothing below applies
