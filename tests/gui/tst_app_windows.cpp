@@ -26,6 +26,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -42,6 +44,27 @@ struct StackingRecorder : QObject {
         if (event->type() == QEvent::Show || event->type() == QEvent::ZOrderChange)
             lastFront[watched] = ++counter;
         return false;
+    }
+};
+// The program with one clip on its list, shown, its questions answered with yes.
+struct OneClipWindows {
+    QTemporaryDir tmp;
+    QString clip;
+    std::unique_ptr<TAppWindows> windows;
+    TYesServices services;
+    bool make()
+    {
+        clip = tmp.path() + u"/clip.mkv"_s;
+        if (!testsupport::makeMedia(clip))
+            return false;
+        TFormMainOptions o;
+        o.AppDir = tmp.path();
+        o.Arguments = {clip};
+        o.SaveOnClose = false;
+        windows = std::make_unique<TAppWindows>(o);
+        windows->main().setServices(&services);
+        windows->main().show();
+        return true;
     }
 };
 } // namespace
@@ -140,18 +163,10 @@ private Q_SLOTS:
 
     void commandLineFollowsAnEmptySelection()
     {
-        QTemporaryDir tmp;
-        const QString clip = tmp.path() + u"/clip.mkv"_s;
-        QVERIFY(testsupport::makeMedia(clip));
-        TFormMainOptions o;
-        o.AppDir = tmp.path();
-        o.Arguments = {clip};
-        o.SaveOnClose = false;
-        TAppWindows windows(o);
-        TFormMain &w = windows.main();
-        TYesServices services;
-        w.setServices(&services);
-        w.show();
+        OneClipWindows fx;
+        QVERIFY(fx.make());
+        TFormMain &w = fx.windows->main();
+        const QString &clip = fx.clip;
         auto *cmdLine = w.findChild<TFormCmdLine *>();
         auto *view = w.findChild<TFileListView *>();
         QSignalSpy shown(cmdLine, &TFormCmdLine::textShown);
@@ -178,18 +193,9 @@ private Q_SLOTS:
     // The open command-line window follows every change of the settings, not only a new selection.
     void commandLineFollowsASettingsChange()
     {
-        QTemporaryDir tmp;
-        const QString clip = tmp.path() + u"/clip.mkv"_s;
-        QVERIFY(testsupport::makeMedia(clip));
-        TFormMainOptions o;
-        o.AppDir = tmp.path();
-        o.Arguments = {clip};
-        o.SaveOnClose = false;
-        TAppWindows windows(o);
-        TFormMain &w = windows.main();
-        TYesServices services;
-        w.setServices(&services);
-        w.show();
+        OneClipWindows fx;
+        QVERIFY(fx.make());
+        TFormMain &w = fx.windows->main();
         auto *cmdLine = w.findChild<TFormCmdLine *>();
         QSignalSpy shown(cmdLine, &TFormCmdLine::textShown);
         w.findChild<TFileListView *>()->selectRow(0);
