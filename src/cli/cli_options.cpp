@@ -71,6 +71,9 @@ const QMap<QString, QList<TCliOption>> &tables()
         convert << policyAndLimits();
         convert << TCliOption{u"--jobs"_s, u"N"_s,
                               u"convert N files at once (1 to 8; default: the settings file's, else 1)"_s};
+        convert << TCliOption{u"--chunk-seconds"_s, u"N"_s,
+                              u"MP4, MKV, WebM: encode each file's video in chunks of about N seconds at once, on "
+                              u"every job (0: whole; default: the profile's)"_s};
         convert << kAnalysisSeconds << machines() << fileList();
         convert << TCliOption{u"--progress"_s, u"text|json"_s,
                               u"json: one JSON object a line on standard output for each event (see the manual "

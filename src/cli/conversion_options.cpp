@@ -38,6 +38,7 @@ bool ParseConversionArgs(const QString &command, const QStringList &args, TAppPa
     QString format;
     QString filesFrom;
     bool nulSeparated = false;
+    int chunkSeconds = -1; // -1: the profile's
     QList<TCliArg> options;
     QString splitError;
     if (!SplitCliArgs(command, args, options, out.Files, splitError)) {
@@ -94,6 +95,18 @@ bool ParseConversionArgs(const QString &command, const QStringList &args, TAppPa
                 exitCode = usageError(command, error);
                 return false;
             }
+        } else if (isConvert && a == "--chunk-seconds"_L1) {
+            QString text;
+            if (!value(text))
+                return false;
+            bool ok = false;
+            const int n = text.trimmed().toInt(&ok);
+            if (!ok || n < 0 || n == 1 || n > MaxChunkSeconds) {
+                exitCode = usageError(
+                    command, u"--chunk-seconds takes 0 (whole) or a number from 2 to %1"_s.arg(MaxChunkSeconds));
+                return false;
+            }
+            chunkSeconds = n;
         } else if ((!isCmdline && a == "--stall-seconds"_L1) || a == "--analysis-seconds"_L1) {
             QString text;
             if (!value(text))
@@ -186,6 +199,8 @@ bool ParseConversionArgs(const QString &command, const QStringList &args, TAppPa
         if (!ContainerTakesAudio(cs, cs.Audio.AudioCodec))
             cs.Audio.AudioCodec = acAuto;
     }
+    if (chunkSeconds >= 0)
+        o.Settings.Mp4.ChunkSeconds = chunkSeconds;
     if (nulSeparated && filesFrom.isEmpty()) {
         exitCode = usageError(command, u"--null goes with --files-from"_s);
         return false;

@@ -191,10 +191,13 @@ int TBatchEngine::busySlots() const
     // always did; several at once, the output check runs beside the next file.
     if (m_ctx.Slots == 1)
         return int(m_jobs.size());
-    return int(std::count_if(m_jobs.begin(), m_jobs.end(), [](const TConversionJob *j) {
+    int busy = 0;
+    for (const TConversionJob *j : m_jobs) {
         const TJobStatus s = j->state().Status;
-        return s != TJobStatus::Checking && s != TJobStatus::Placing && !IsFinalStatus(s);
-    }));
+        if (s != TJobStatus::Checking && s != TJobStatus::Placing && !IsFinalStatus(s))
+            busy += j->slotsHeld();
+    }
+    return busy;
 }
 
 int TBatchEngine::nextCheckedRow(int after) const
@@ -211,6 +214,7 @@ TConversionJob *TBatchEngine::makeJob(int row)
     auto *j = new TConversionJob(row, 0, m_rows.at(row).FileName, m_ctx, this);
     connect(j, &TConversionJob::changed, this, [this, j](const TJobState &state) { onJobChanged(j, state); });
     connect(j, &TConversionJob::entryAdded, this, &TBatchEngine::commitEntries);
+    connect(j, &TConversionJob::slotsChanged, this, [this] { QTimer::singleShot(0, this, &TBatchEngine::fillSlots); });
     connect(j, &TConversionJob::warning, this,
             [this, j](const QString &text, bool stopBatch) { onJobWarning(j, text, stopBatch); });
     connect(j, &TConversionJob::systemError, this, [this, j](const QString &text) {
@@ -223,6 +227,11 @@ TConversionJob *TBatchEngine::makeJob(int row)
 
 void TBatchEngine::fillSlots()
 {
+    // A file whose chunks wait goes first: the files begun end first.
+    for (TConversionJob *j : std::as_const(m_jobs)) {
+        while (m_inProgress && !m_stopping && !aborting() && j->wantsSlot() && busySlots() < m_ctx.Slots)
+            j->takeSlot();
+    }
     while (m_inProgress && !m_stopping && !aborting() && busySlots() < m_ctx.Slots) {
         m_rowIndex = nextCheckedRow(m_rowIndex);
         if (m_rowIndex >= m_rows.size())

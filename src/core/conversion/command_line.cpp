@@ -28,14 +28,12 @@ QStringList MiddleArgs(bool preset, int passNo)
     return a;
 }
 
-// The tool reads a leading "-" as an option and "name:" as a protocol; a path that does not start at
-// the root is therefore handed over through the file protocol.
-QString FileArg(const QString &name)
+} // namespace
+
+QString ToolFileArg(const QString &name)
 {
     return name.startsWith(u'/') ? name : u"file:"_s + name;
 }
-
-} // namespace
 
 QStringList SplitParams(const QString &piece)
 {
@@ -68,7 +66,7 @@ TCommandRun BuildConversionCommand(const TCommandPieces &p, const QString &input
     TCommandRun r;
     r.Params = u"-y -i "_s + Quoted(input) + u' ' + p.VCodec + u' ' + p.VParams + u' ' + p.ACodec + u' ' + p.AParams +
                u' ' + p.AdvParams + MiddleText(preset, passNo) + p.AddParams + u' ' + Quoted(output);
-    r.Args << u"-y"_s << u"-i"_s << FileArg(input);
+    r.Args << u"-y"_s << u"-i"_s << ToolFileArg(input);
     r.Args += SplitParams(p.VCodec);
     r.Args += SplitParams(p.VParams);
     r.Args += SplitParams(p.ACodec);
@@ -76,7 +74,7 @@ TCommandRun BuildConversionCommand(const TCommandPieces &p, const QString &input
     r.Args += SplitParams(p.AdvParams);
     r.Args += MiddleArgs(preset, passNo);
     r.Args += SplitParams(p.AddParams);
-    r.Args << FileArg(output);
+    r.Args << ToolFileArg(output);
     return r;
 }
 

@@ -28,6 +28,10 @@ struct TCommandRun {
 TCommandRun BuildConversionCommand(const TCommandPieces &pieces, const QString &input, const QString &output,
                                    bool preset, int passNo);
 
+// A file name as the tool's argument: the tool reads a leading "-" as an option and "name:" as a
+// protocol, so a path that does not start at the root goes through the file protocol.
+QString ToolFileArg(const QString &name);
+
 // A piece split at blanks, with double quotes grouping (the quotes themselves are dropped).
 QStringList SplitParams(const QString &piece);
 

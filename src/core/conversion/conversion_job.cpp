@@ -1,5 +1,6 @@
 #include "core/conversion/conversion_job.h"
 
+#include "core/conversion/chunk_plan.h"
 #include "core/conversion/encoder_output.h"
 #include "core/media/file_analysis.h"
 #include "core/process/console_line_splitter.h"
@@ -95,11 +96,19 @@ TConversionJob::~TConversionJob()
         m_ctx.Outstanding << QFuture<void>(m_analysis.future());
     if (m_check.isRunning())
         m_ctx.Outstanding << QFuture<void>(m_check.future());
+    if (m_chunked && m_chunked->pendingWork().isRunning())
+        m_ctx.Outstanding << m_chunked->pendingWork();
 }
 
 bool TConversionJob::isRunning() const
 {
-    return m_runner && m_runner->isRunning();
+    return (m_runner && m_runner->isRunning()) || m_chunked;
+}
+
+void TConversionJob::takeSlot()
+{
+    if (m_chunked)
+        m_chunked->takeSlot();
 }
 
 void TConversionJob::setStatus(TJobStatus status)
@@ -292,6 +301,11 @@ void TConversionJob::buildAndRun()
         return;
     }
     TCommandPieces p = built.Pieces;
+    QString whyWhole;
+    const bool chunks = !m_ctx.Script && ChunksApply(s, en, m_fileInfo.Duration, p.AddParams, &whyWhole) &&
+                        !PiecesVideoMap(p).isEmpty();
+    if (!whyWhole.isEmpty())
+        m_notes << whyWhole;
     if (m_ctx.Slots > 1 && !QString(p.VParams + u' ' + p.AdvParams + u' ' + p.AddParams).contains(u"-threads "_s)) {
         // Encoders that pick their own thread count would each take every processor. The user's
         // parameters come after this and still win.
@@ -316,6 +330,15 @@ void TConversionJob::buildAndRun()
         finish(m_okStatus);
         return;
     }
+    if (chunks) {
+        startChunked();
+        return;
+    }
+    startRunner();
+}
+
+void TConversionJob::startRunner()
+{
     m_runner = m_ctx.RunnerFactory(this);
     connect(m_runner, &TJobRunner::consoleText, this, &TConversionJob::onConsoleText);
     connect(m_runner, &TJobRunner::finished, this, &TConversionJob::onRunFinished);
@@ -356,6 +379,116 @@ void TConversionJob::runPass(TRunKind kind)
     m_passClock.start();
     setStatus(TJobStatus::Converting);
     m_runner->start(m_ctx.FFmpeg, run.Args, kind == TRunKind::rkOnePass ? QString() : m_workDir);
+}
+
+void TConversionJob::startChunked()
+{
+    TChunkedSetup setup;
+    setup.FFmpeg = m_ctx.FFmpeg;
+    setup.Input = m_state.Input;
+    setup.Output = m_writeName;
+    setup.WorkDir = m_writeName + ChunkFolderSuffix;
+    setup.Pieces = m_pieces;
+    setup.ExtraParams = m_pieces.AddParams; // only the thread count: other parameters keep a file whole
+    setup.ChunkSeconds = m_ctx.Options.Settings.Mp4.ChunkSeconds;
+    setup.DurationMs = qint64(m_fileInfo.Duration);
+    setup.StallMs = m_ctx.StallTimeoutMs;
+    setup.KillDelayMs = m_ctx.KillDelayMs;
+    setup.RunnerFactory = m_ctx.RunnerFactory;
+    m_chunked = new TChunkedEncode(setup, this);
+    connect(m_chunked, &TChunkedEncode::planned, this, &TConversionJob::chunkedChanged);
+    connect(m_chunked, &TChunkedEncode::changed, this, &TConversionJob::chunkedChanged);
+    connect(m_chunked, &TChunkedEncode::slotsChanged, this, &TConversionJob::slotsChanged);
+    connect(m_chunked, &TChunkedEncode::finished, this, &TConversionJob::chunkedFinished);
+
+    m_state.Pass = 1;
+    m_console = m_notes;
+    m_state.Console = m_console;
+    m_state.Figures.PassPercent = 0;
+    m_state.Figures.Percent = 0;
+    m_state.Figures.Frame = 0;
+    if (m_ctx.Params->KeepFileDates)
+        m_datesRead = GetFileDates(m_state.Input, m_dates);
+    m_runParams = BuildConversionCommand(m_pieces, m_state.Input, m_state.Output, m_preset, 0).Params;
+    if (aborting()) {
+        finish(TJobStatus::Aborted);
+        return;
+    }
+    m_state.Started = true;
+    m_passClock.start();
+    setStatus(TJobStatus::Converting);
+    m_chunked->start();
+}
+
+void TConversionJob::chunkedChanged()
+{
+    if (!m_chunked)
+        return;
+    TJobFigures &f = m_state.Figures;
+    const double done = m_chunked->doneFraction();
+    f.Percent = int(done * 100.0);
+    f.PassPercent = f.Percent;
+    f.Frame = m_chunked->framesDone();
+    f.FrameCount = m_chunked->framesTotal() > 0 ? m_chunked->framesTotal() : f.FrameCount;
+    f.Speed = m_chunked->speed();
+    f.SpeedText = f.Speed >= 0 ? QString::number(f.Speed, 'f', 2) + u'x' : QString();
+    const qint64 elapsed = m_passClock.isValid() ? m_passClock.elapsed() : 0;
+    if (done >= 0.01 && elapsed >= 1000)
+        f.TimeLeftMs = qint64(elapsed * (1.0 - done) / done);
+    m_state.Chunks = m_chunked->chunks();
+    m_state.Joining = m_chunked->joining();
+    const QStringList lines = m_chunked->console();
+    m_state.Console = m_notes + lines;
+    publish();
+}
+
+void TConversionJob::chunkedFinished(const TChunkedEnd &end)
+{
+    TChunkedEncode *chunked = std::exchange(m_chunked, nullptr);
+    if (chunked->pendingWork().isRunning())
+        m_ctx.Outstanding << chunked->pendingWork();
+    chunked->deleteLater();
+    m_state.Joining = false;
+    switch (end.Kind) {
+    case TChunkedEnd::Joined:
+        m_console = m_notes;
+        m_state.Console = m_console;
+        checkOutput();
+        return;
+    case TChunkedEnd::Whole:
+        m_state.Chunks.clear();
+        m_notes << u"Converted whole, not in chunks: "_s + end.Reason + u'.';
+        if (aborting()) {
+            finish(TJobStatus::Aborted);
+            return;
+        }
+        startRunner();
+        return;
+    case TChunkedEnd::NotStarted:
+        drop();
+        Q_EMIT systemError(end.Reason);
+        return;
+    case TChunkedEnd::Aborted:
+        m_killed = end.Killed;
+        finish(TJobStatus::Aborted);
+        return;
+    case TChunkedEnd::Failed:
+    case TChunkedEnd::Stalled:
+        break;
+    }
+    m_console = m_notes + end.Console;
+    m_state.Console = m_console;
+    m_runParams = end.Params;
+    m_killed = end.Killed;
+    m_state.ExitCode = end.ExitCode;
+    m_stalled = end.Kind == TChunkedEnd::Stalled;
+    if (m_stalled)
+        m_state.StallSeconds = m_ctx.StallTimeoutMs / 1000;
+    recordFailure(end.ExitCode);
+    if (aborting())
+        finish(TJobStatus::Aborted);
+    else
+        finish(m_stalled ? TJobStatus::Stalled : TJobStatus::Failed);
 }
 
 double TConversionJob::doneFraction() const
@@ -415,6 +548,10 @@ void TConversionJob::onStalled()
 void TConversionJob::cancel(bool byUser)
 {
     m_cancelled = m_cancelled || !byUser;
+    if (m_chunked) {
+        m_chunked->abort();
+        return;
+    }
     if (isRunning()) {
         m_runner->requestStop(m_ctx.KillDelayMs);
         return;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/conversion/batch_options.h"
+#include "core/conversion/chunked_encode.h"
 #include "core/conversion/command_pieces.h"
 #include "core/conversion/job_runner.h"
 #include "core/conversion/job_state.h"
@@ -86,6 +87,11 @@ public:
     const TVideoFileInfo &fileInfo() const { return m_fileInfo; }
     bool isThrough() const { return m_through; }
     bool isRunning() const;
+    // The batch's slots this job holds: one, or its chunks running at once.
+    int slotsHeld() const { return m_chunked ? m_chunked->slotsHeld() : 1; }
+    // A chunk of its video waits for a slot of its own; takeSlot() starts it.
+    bool wantsSlot() const { return m_chunked && m_chunked->wantsSlot(); }
+    void takeSlot();
 
     // Analyses the input ahead of its turn, while other files convert; a row that will be skipped or whose
     // input cannot be read is not analysed.
@@ -119,6 +125,8 @@ Q_SIGNALS:
     // The tool could not be started at all: shown as an error, and the batch ends.
     void systemError(const QString &text);
     void through();
+    // slotsHeld() or wantsSlot() changed.
+    void slotsChanged();
 
 private:
     void startAnalysis();
@@ -126,7 +134,11 @@ private:
     void continueWhenAnalysed();
     void decideOutput(QString out);
     void buildAndRun();
+    void startRunner();
     void runPass(TRunKind kind);
+    void startChunked();
+    void chunkedChanged();
+    void chunkedFinished(const TChunkedEnd &end);
     void onConsoleText(const QString &text, bool newEntry);
     void onRunFinished(quint32 exitCode);
     void onStalled();
@@ -173,6 +185,7 @@ private:
     QString m_workDir;
     QStringList m_console;
     TJobRunner *m_runner = nullptr;
+    TChunkedEncode *m_chunked = nullptr;
     QTimer m_watchdog;
     QElapsedTimer m_passClock;
     bool m_datesRead = false;

@@ -48,6 +48,16 @@ struct TJobFigures {
     QString Machine;        // where the job runs; empty: here
 };
 
+// One chunk of a file whose video is encoded in chunks.
+enum class TChunkStatus { Waiting, Running, Done, Failed };
+
+struct TChunkState {
+    TChunkStatus Status = TChunkStatus::Waiting;
+    int Percent = 0;
+    int Tries = 0;   // runs begun; a failed chunk runs once more
+    QString Machine; // where it runs or ran; empty: here
+};
+
 // Everything known of one job at one moment.
 struct TJobState {
     int Row = -1;
@@ -63,7 +73,9 @@ struct TJobState {
     int StallSeconds = 0; // for Stalled
     QString Reason;       // why it failed (Refused, Failed without exit code, Unusable), plain text
     TJobFigures Figures;
-    QStringList Console; // the encoder's lines of the current run (filtered unless the output is hidden)
+    QStringList Console;       // the encoder's lines of the current run (filtered unless the output is hidden)
+    QList<TChunkState> Chunks; // the video's chunks, in order; empty: the file is encoded whole
+    bool Joining = false;      // the chunks are through and are being joined with the audio
 };
 
 // "Done", "OK - Renamed", "Error (1)", "Error = 1" (two passes), "Error - stalled (no output for 120 s)",

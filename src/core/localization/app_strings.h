@@ -237,6 +237,9 @@ struct TMainModuleStrings {
     QString Mp4LanguagesHint;
     QString Mp4SubtitleTracksHint;
     QString chMp4BurnSubtitles;
+    QString chMp4Chunks;
+    QString lblMp4ChunkSeconds;
+    QString Mp4ChunksHint;
     QString Mp4LanguagesInvalid;
     QString Mp4NoAudioOfLanguages;
     QString Mp4NoSubtitleToBurn;

@@ -145,6 +145,7 @@ bool SaveProfile(const QString &PresetFile, const TConversionSettings &s, const 
     ini.writeString(kMp4, u"AudioTracks"_s, mp4.AudioTracks.trimmed());
     ini.writeString(kMp4, u"SubtitleTracks"_s, mp4.SubtitleTracks.trimmed());
     ini.writeBool(kMp4, u"BurnSubtitles"_s, mp4.BurnSubtitles);
+    ini.writeInteger(kMp4, u"ChunkSeconds"_s, mp4.ChunkSeconds);
     // Read by versions that know only this key.
     ini.writeBool(kMp4, u"KeepSubtitles"_s, TrackMode(mp4.SubtitleTracks) != TTrackMode::tmNone);
 
@@ -261,6 +262,7 @@ bool LoadProfile(const QString &PresetFile, TConversionSettings &s, const TAppSt
     else if (ini.valueExists(kMp4, u"KeepSubtitles"_s))
         mp4.SubtitleTracks = ini.readBool(kMp4, u"KeepSubtitles"_s, true) ? u"ALL"_s : u"NONE"_s;
     mp4.BurnSubtitles = ini.readBool(kMp4, u"BurnSubtitles"_s, mp4.BurnSubtitles);
+    mp4.ChunkSeconds = std::clamp(ini.readInteger(kMp4, u"ChunkSeconds"_s, mp4.ChunkSeconds), 0, MaxChunkSeconds);
 
     // The spin edits keep their own ranges whatever the file says.
     TAdvancedSettings &adv = s.Advanced;

@@ -85,6 +85,11 @@ struct TMpgSettings {           // profile section MPG
     bool operator==(const TMpgSettings &) const = default;
 };
 
+// The longest chunk length the MP4 page takes, in seconds (an hour).
+inline constexpr int MaxChunkSeconds = 3600;
+// What the window offers when chunks are turned on.
+inline constexpr int DefaultChunkSeconds = 60;
+
 struct TMp4Settings {            // profile section MP4
     int Container = mcMp4;       // not a key of its own: MAIN/OutputFormat while this page is active
     int VideoCodec = mvcH264;    // index into the MP4 page's codec list
@@ -101,6 +106,7 @@ struct TMp4Settings {            // profile section MP4
     QString AudioTracks = QStringLiteral("CHOSEN");
     QString SubtitleTracks = QStringLiteral("ALL");
     bool BurnSubtitles = false; // the first kept subtitle into the picture, and no subtitle stream
+    int ChunkSeconds = 0;       // the video encoded in chunks of about this length at once; 0: whole
     bool operator==(const TMp4Settings &) const = default;
 };
 

@@ -43,6 +43,9 @@ TEnabling ComputeEnabling(const TConversionSettings &s)
     e.edMp4AudioLanguages = e.cbMp4AudioTracks && TrackMode(s.Mp4.AudioTracks) == TTrackMode::tmLanguages;
     e.edMp4SubtitleLanguages = TrackMode(s.Mp4.SubtitleTracks) == TTrackMode::tmLanguages;
     e.chMp4BurnSubtitles = mp4Encode && TrackMode(s.Mp4.SubtitleTracks) != TTrackMode::tmNone;
+    // Chunks are encoded one pass each, and a burned subtitle's times belong to the whole file.
+    e.spMp4ChunkSeconds =
+        mp4Encode && !(e.chMp4Video2Pass && s.Mp4.Video2Pass) && !(e.chMp4BurnSubtitles && s.Mp4.BurnSubtitles);
 
     // Audio: a DVD preset fixes the audio, so nothing of it can be chosen.
     const bool dvdPreset = mpgPage && !mpgCustom;

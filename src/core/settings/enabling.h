@@ -34,6 +34,7 @@ struct TEnabling {
     bool cbMp4SubtitleTracks = true;    // with its label
     bool edMp4SubtitleLanguages = true; // when the subtitle list stands at languages
     bool chMp4BurnSubtitles = true;     // subtitles kept and the picture encoded
+    bool spMp4ChunkSeconds = true;      // the picture encoded in one pass, nothing burned into it
     // audio
     bool chAudioDontCopy = true;
     bool cbAudioCodec = true;

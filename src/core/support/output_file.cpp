@@ -171,8 +171,10 @@ QStringList RemoveStaleTempOutputs(const QString &folder)
         // batch's creating the file and locking it.
         if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && now - held.st_mtime >= 1 &&
             ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(native.constData(), &there) == 0 &&
-            there.st_ino == held.st_ino && there.st_dev == held.st_dev && ::unlink(native.constData()) == 0)
+            there.st_ino == held.st_ino && there.st_dev == held.st_dev && ::unlink(native.constData()) == 0) {
             removed << path;
+            QDir(path + ChunkFolderSuffix).removeRecursively();
+        }
         ::close(fd);
     }
     return removed;

@@ -19,6 +19,8 @@ QString FitFileNameToLimit(const QString &fileName);
 
 // The marker in every temporary output name; a file that carries it is never a finished output.
 inline constexpr char TempOutputMarker[] = ".halvex-part-";
+// Beside a temporary output: the folder of the chunks it is joined from; it goes with the file.
+inline const QString ChunkFolderSuffix = QStringLiteral(".chunks");
 bool IsTempOutputName(const QString &fileName);
 
 // A lock that this process holds on a temporary output while it is written: the file is then never taken

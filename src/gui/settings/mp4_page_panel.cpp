@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
 
 #include <tuple>
 
@@ -30,6 +31,11 @@ TMp4PagePanel::TMp4PagePanel(const TSettingsPanelContext &ctx, QWidget *parent)
     chMp4Video2Pass = check(u"chMp4Video2Pass");
     chMp4VideoDontCopy = check(u"chMp4VideoDontCopy");
     chMp4BurnSubtitles = check(u"chMp4BurnSubtitles");
+    chMp4Chunks = check(u"chMp4Chunks");
+    spMp4ChunkSeconds = named(new QSpinBox, u"spMp4ChunkSeconds");
+    spMp4ChunkSeconds->setRange(2, MaxChunkSeconds);
+    spMp4ChunkSeconds->setValue(DefaultChunkSeconds);
+    lblMp4ChunkSeconds = label(u"lblMp4ChunkSeconds");
     cbMp4AudioTracks = combo(u"cbMp4AudioTracks", false);
     cbMp4SubtitleTracks = combo(u"cbMp4SubtitleTracks", false);
     edMp4AudioLanguages = named(new QLineEdit, u"edMp4AudioLanguages");
@@ -92,6 +98,13 @@ TMp4PagePanel::TMp4PagePanel(const TSettingsPanelContext &ctx, QWidget *parent)
     }
     for (QCheckBox *box : {chMp4Video2Pass, chMp4VideoDontCopy, chMp4BurnSubtitles})
         g->addWidget(box, ++row, 0, 1, 3);
+    auto *chunks = new QHBoxLayout;
+    chunks->setSpacing(3);
+    chunks->addWidget(chMp4Chunks);
+    chunks->addWidget(spMp4ChunkSeconds);
+    chunks->addWidget(lblMp4ChunkSeconds);
+    chunks->addStretch(1);
+    g->addLayout(chunks, ++row, 0, 1, 3);
     g->setColumnStretch(1, 1);
     g->setRowStretch(row + 1, 1);
 
@@ -127,6 +140,13 @@ TMp4PagePanel::TMp4PagePanel(const TSettingsPanelContext &ctx, QWidget *parent)
     onEdit(chMp4Video2Pass, &QCheckBox::toggled, [this](bool on) { settings().Mp4.Video2Pass = on; });
     onEdit(chMp4VideoDontCopy, &QCheckBox::toggled, [this](bool on) { settings().Mp4.DoNotCopyVideo = on; });
     onEdit(chMp4BurnSubtitles, &QCheckBox::toggled, [this](bool on) { settings().Mp4.BurnSubtitles = on; });
+    // The length stays in its box while chunks are off; the record holds 0 then.
+    onEdit(chMp4Chunks, &QCheckBox::toggled,
+           [this](bool on) { settings().Mp4.ChunkSeconds = on ? spMp4ChunkSeconds->value() : 0; });
+    onEdit(spMp4ChunkSeconds, &QSpinBox::valueChanged, [this](int seconds) {
+        if (chMp4Chunks->isChecked())
+            settings().Mp4.ChunkSeconds = seconds;
+    });
     bindTracks(cbMp4AudioTracks, edMp4AudioLanguages, &TMp4Settings::AudioTracks, {u"CHOSEN"_s, u"ALL"_s});
     bindTracks(cbMp4SubtitleTracks, edMp4SubtitleLanguages, &TMp4Settings::SubtitleTracks, {u"ALL"_s, u"NONE"_s});
 }
@@ -205,6 +225,9 @@ void TMp4PagePanel::settingsToControls()
     chMp4Video2Pass->setChecked(m.Video2Pass);
     chMp4VideoDontCopy->setChecked(m.DoNotCopyVideo);
     chMp4BurnSubtitles->setChecked(m.BurnSubtitles);
+    chMp4Chunks->setChecked(m.ChunkSeconds > 0);
+    if (m.ChunkSeconds > 0)
+        spMp4ChunkSeconds->setValue(m.ChunkSeconds);
     setComboIndex(cbMp4AudioTracks, Mp4AudioTracksIndex(m.AudioTracks));
     setComboIndex(cbMp4SubtitleTracks, Mp4SubtitleTracksIndex(m.SubtitleTracks));
     // A languages edit keeps what was typed while its list stands elsewhere.
@@ -229,6 +252,8 @@ void TMp4PagePanel::applyEnabling(const TEnabling &e)
     panelui::setEnabled(e.cbMp4SubtitleTracks, {cbMp4SubtitleTracks, lblMp4SubtitleTracks});
     panelui::setEnabled(e.edMp4SubtitleLanguages, {edMp4SubtitleLanguages});
     panelui::setEnabled(e.chMp4BurnSubtitles, {chMp4BurnSubtitles});
+    panelui::setEnabled(e.spMp4ChunkSeconds, {chMp4Chunks});
+    panelui::setEnabled(e.spMp4ChunkSeconds && chMp4Chunks->isChecked(), {spMp4ChunkSeconds, lblMp4ChunkSeconds});
     const bool bitrate = settings().Mp4.RateControl == rcBitrate;
     for (QWidget *w : {static_cast<QWidget *>(cbMp4Quality), static_cast<QWidget *>(lblMp4Quality)})
         w->setVisible(!bitrate);
@@ -251,6 +276,10 @@ void TMp4PagePanel::setLang()
     chMp4Video2Pass->setText(s.chAviVideo2Pass);
     chMp4VideoDontCopy->setText(s.chAviVideoDontCopy);
     chMp4BurnSubtitles->setText(s.chMp4BurnSubtitles);
+    chMp4Chunks->setText(s.chMp4Chunks);
+    lblMp4ChunkSeconds->setText(s.lblMp4ChunkSeconds);
+    for (QWidget *w : {static_cast<QWidget *>(chMp4Chunks), static_cast<QWidget *>(spMp4ChunkSeconds)})
+        w->setToolTip(s.Mp4ChunksHint);
     lblMp4AudioTracks->setText(s.lblMp4AudioTracks);
     lblMp4SubtitleTracks->setText(s.lblMp4SubtitleTracks);
     edMp4AudioLanguages->setToolTip(s.Mp4LanguagesHint);

@@ -5,6 +5,7 @@
 #include "gui/settings/settings_panel.h"
 
 class QLineEdit;
+class QSpinBox;
 
 class TMp4PagePanel final : public TSettingsPanel
 {
@@ -26,7 +27,9 @@ private:
     QStringList m_encoders;
     QComboBox *cbMp4Container, *cbMp4VideoCodec, *cbMp4RateControl, *cbMp4Quality, *cbMp4VideoBitrate, *cbMp4Preset,
         *cbMp4VideoFPS, *cbMp4VideoAspect;
-    QCheckBox *chMp4Video2Pass, *chMp4VideoDontCopy, *chMp4BurnSubtitles;
+    QCheckBox *chMp4Video2Pass, *chMp4VideoDontCopy, *chMp4BurnSubtitles, *chMp4Chunks;
+    QSpinBox *spMp4ChunkSeconds;
+    QLabel *lblMp4ChunkSeconds;
     QComboBox *cbMp4AudioTracks, *cbMp4SubtitleTracks;
     QLineEdit *edMp4AudioLanguages, *edMp4SubtitleLanguages;
     QLabel *lblMp4AudioTracks, *lblMp4SubtitleTracks;

@@ -1,0 +1,251 @@
+// One file's video encoded in chunks at once and joined: as many pictures as the source, timing and
+// quality as a whole-file encode's, audio, subtitles and chapters kept; a chunk that fails runs once more,
+// and nothing of the chunks stays behind.
+#include "support/program_run.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+testsupport::ProgramRun runCli(const QStringList &args, const QProcessEnvironment &env = {})
+{
+    return testsupport::runProgram(QStringLiteral(HALVEX_CLI), args, env, 600000);
+}
+
+QString run(const QString &program, const QStringList &args, bool errorChannel = false)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        qWarning() << program << args << p.readAllStandardError();
+        return {};
+    }
+    return QString::fromUtf8(errorChannel ? p.readAllStandardError() : p.readAllStandardOutput()).trimmed();
+}
+
+QString probe(const QString &file, const QStringList &args)
+{
+    return run(u"ffprobe"_s, QStringList{u"-v"_s, u"error"_s} + args + QStringList{file});
+}
+
+// The video's packets: presentation times and decode times, in seconds, in decode order.
+struct TTimes {
+    QList<double> Pts, Dts;
+};
+
+TTimes VideoTimes(const QString &file)
+{
+    TTimes t;
+    const QString text = probe(file, {u"-select_streams"_s, u"v:0"_s, u"-show_entries"_s, u"packet=pts_time,dts_time"_s,
+                                      u"-of"_s, u"csv=p=0"_s});
+    for (const QString &line : text.split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList f = line.split(u',');
+        if (f.size() >= 2) {
+            t.Pts << f.at(0).toDouble();
+            t.Dts << f.at(1).toDouble();
+        }
+    }
+    return t;
+}
+
+double Span(const QList<double> &pts)
+{
+    return pts.isEmpty() ? 0 : *std::max_element(pts.begin(), pts.end()) - *std::min_element(pts.begin(), pts.end());
+}
+
+// The picture's likeness to the source's, frame by frame from the first of each.
+double Ssim(const QString &file, const QString &source)
+{
+    const QString text =
+        run(u"ffmpeg"_s,
+            {u"-hide_banner"_s, u"-i"_s, file, u"-i"_s, source, u"-lavfi"_s,
+             u"[0:v]setpts=PTS-STARTPTS[a];[1:v]setpts=PTS-STARTPTS[b];[a][b]ssim"_s, u"-f"_s, u"null"_s, u"-"_s},
+            true);
+    const QRegularExpressionMatch m = QRegularExpression(u"All:([0-9.]+)"_s).match(text);
+    return m.hasMatch() ? m.captured(1).toDouble() : -1;
+}
+
+} // namespace
+
+class TstChunkedEncoding : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void chunksJoinAsTheWholeFile();
+    void failedChunkRunsOnceMore_data();
+    void failedChunkRunsOnceMore();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_source;
+};
+
+void TstChunkedEncoding::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    // 60 s in four scenes, keyframes every 2 s and at each cut, pictures reordered; a tone, two subtitles,
+    // two chapters.
+    QFile srt(m_dir.filePath(u"s.srt"_s));
+    QVERIFY(srt.open(QIODevice::WriteOnly));
+    srt.write("1\n00:00:01,000 --> 00:00:04,000\nFirst\n\n2\n00:00:50,000 --> 00:00:55,000\nLast\n");
+    srt.close();
+    QFile meta(m_dir.filePath(u"chapters.txt"_s));
+    QVERIFY(meta.open(QIODevice::WriteOnly));
+    meta.write(";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=30000\ntitle=One\n"
+               "[CHAPTER]\nTIMEBASE=1/1000\nSTART=30000\nEND=60000\ntitle=Two\n");
+    meta.close();
+    m_source = m_dir.filePath(u"four scenes.mkv"_s);
+    const QString scenes = u"testsrc2=s=160x120:r=25:d=15[a];mandelbrot=s=160x120:r=25,trim=duration=15[b];"
+                           u"smptebars=s=160x120:r=25:d=15[c];life=s=160x120:r=25:mold=10:ratio=0.1,trim=duration=15,"
+                           u"format=yuv420p[d];[a][b][c][d]concat=n=4:v=1,format=yuv420p[v]"_s;
+    QProcess make;
+    make.start(u"ffmpeg"_s, {u"-v"_s,
+                             u"error"_s,
+                             u"-y"_s,
+                             u"-filter_complex"_s,
+                             scenes,
+                             u"-f"_s,
+                             u"lavfi"_s,
+                             u"-i"_s,
+                             u"sine=f=440:d=60"_s,
+                             u"-i"_s,
+                             srt.fileName(),
+                             u"-i"_s,
+                             meta.fileName(),
+                             u"-map"_s,
+                             u"[v]"_s,
+                             u"-map"_s,
+                             u"0:a"_s,
+                             u"-map"_s,
+                             u"1"_s,
+                             u"-map_chapters"_s,
+                             u"2"_s,
+                             u"-c:v"_s,
+                             u"libx264"_s,
+                             u"-preset"_s,
+                             u"veryfast"_s,
+                             u"-g"_s,
+                             u"50"_s,
+                             u"-c:a"_s,
+                             u"aac"_s,
+                             u"-c:s"_s,
+                             u"srt"_s,
+                             m_source});
+    QVERIFY(make.waitForFinished(300000));
+    QVERIFY2(make.exitCode() == 0, make.readAllStandardError().constData());
+    QVERIFY(QFileInfo(m_source).size() > 0);
+}
+
+void TstChunkedEncoding::chunksJoinAsTheWholeFile()
+{
+    QTemporaryDir whole;
+    QTemporaryDir chunked;
+    const auto w =
+        runCli({u"convert"_s, u"--format"_s, u"mp4"_s, u"--jobs"_s, u"2"_s, u"--out"_s, whole.path(), m_source});
+    QVERIFY2(w.code == 0, qPrintable(w.out + w.err));
+    const auto c = runCli({u"convert"_s, u"--format"_s, u"mp4"_s, u"--jobs"_s, u"2"_s, u"--chunk-seconds"_s, u"10"_s,
+                           u"--out"_s, chunked.path(), m_source});
+    QVERIFY2(c.code == 0, qPrintable(c.out + c.err));
+    const QString out = chunked.filePath(u"four scenes.mp4"_s);
+    const QString ref = whole.filePath(u"four scenes.mp4"_s);
+
+    // Every picture once, in order.
+    const QString frames = u"stream=nb_read_frames"_s;
+    const QStringList count{u"-count_frames"_s, u"-select_streams"_s,  u"v:0"_s, u"-show_entries"_s, frames,
+                            u"-of"_s,           u"default=nw=1:nk=1"_s};
+    QCOMPARE(probe(out, count), u"1500"_s);
+    const TTimes source = VideoTimes(m_source);
+    const TTimes joined = VideoTimes(out);
+    QCOMPARE(joined.Pts.size(), 1500);
+    for (qsizetype i = 1; i < joined.Dts.size(); ++i)
+        QVERIFY2(joined.Dts.at(i) > joined.Dts.at(i - 1), qPrintable(u"decode time %1 at packet %2"_s.arg(i)));
+    QVERIFY2(std::abs(Span(joined.Pts) - Span(source.Pts)) <= 0.04 + 1e-6,
+             qPrintable(u"%1 against %2"_s.arg(Span(joined.Pts)).arg(Span(source.Pts))));
+
+    // The audio, encoded whole, ends with the source's; subtitles and chapters are there.
+    const QStringList audio{u"-select_streams"_s, u"a:0"_s, u"-show_entries"_s,
+                            u"stream=duration"_s, u"-of"_s, u"default=nw=1:nk=1"_s};
+    QVERIFY2(std::abs(probe(out, audio).toDouble() - 60.0) <= 0.1, qPrintable(probe(out, audio)));
+    QCOMPARE(probe(out, {u"-select_streams"_s, u"s"_s, u"-show_entries"_s, u"stream=codec_name"_s, u"-of"_s,
+                         u"default=nw=1:nk=1"_s}),
+             u"mov_text"_s);
+    QCOMPARE(probe(out, {u"-show_entries"_s, u"chapter=start_time"_s, u"-of"_s, u"csv=p=0"_s}).split(u'\n').size(), 2);
+
+    // The seams cost nothing against the whole file's encode.
+    const double chunkedSsim = Ssim(out, m_source);
+    const double wholeSsim = Ssim(ref, m_source);
+    qInfo("SSIM in chunks %.4f, whole %.4f", chunkedSsim, wholeSsim);
+    QVERIFY2(chunkedSsim >= wholeSsim - 0.005, qPrintable(u"%1 against %2"_s.arg(chunkedSsim).arg(wholeSsim)));
+
+    // Nothing but the output is left.
+    QCOMPARE(QDir(chunked.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+             QStringList{u"four scenes.mp4"_s});
+}
+
+void TstChunkedEncoding::failedChunkRunsOnceMore_data()
+{
+    QTest::addColumn<int>("failures"); // of the second chunk's encoder
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("once: runs again and joins") << 1 << 0;
+    QTest::newRow("twice: the file fails") << 2 << 1;
+}
+
+void TstChunkedEncoding::failedChunkRunsOnceMore()
+{
+    QFETCH(int, failures);
+    QFETCH(int, exitCode);
+    // An ffmpeg that fails on the second chunk as many times as asked, and otherwise is the real one.
+    QTemporaryDir bin;
+    const QString real = QStandardPaths::findExecutable(u"ffmpeg"_s);
+    QVERIFY(!real.isEmpty());
+    const QString counter = bin.filePath(u"count"_s);
+    QFile fake(bin.filePath(u"ffmpeg"_s));
+    QVERIFY(fake.open(QIODevice::WriteOnly));
+    fake.write(QStringLiteral("#!/bin/sh\n"
+                              "case \"$*\" in *source-0001.mkv*)\n"
+                              "  echo x >> '%1'\n"
+                              "  if [ $(wc -l < '%1') -le %2 ]; then echo 'chunk broken' >&2; exit 3; fi ;;\n"
+                              "esac\n"
+                              "exec '%3' \"$@\"\n")
+                   .arg(counter)
+                   .arg(failures)
+                   .arg(real)
+                   .toUtf8());
+    fake.close();
+    QVERIFY(fake.setPermissions(fake.permissions() | QFile::ExeOwner));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"PATH"_s, bin.path() + u':' + env.value(u"PATH"_s));
+
+    QTemporaryDir out;
+    const auto r = runCli({u"convert"_s, u"--format"_s, u"mkv"_s, u"--jobs"_s, u"2"_s, u"--chunk-seconds"_s, u"20"_s,
+                           u"--out"_s, out.path(), m_source},
+                          env);
+    QCOMPARE(r.code, exitCode);
+    QFile counted(counter);
+    QVERIFY(counted.open(QIODevice::ReadOnly));
+    QCOMPARE(counted.readAll().count('\n'), 2);
+    const QStringList left = QDir(out.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
+    if (exitCode == 0) {
+        QCOMPARE(left, QStringList{u"four scenes.mkv"_s});
+        QCOMPARE(
+            probe(out.filePath(left.first()), {u"-count_frames"_s, u"-select_streams"_s, u"v:0"_s, u"-show_entries"_s,
+                                               u"stream=nb_read_frames"_s, u"-of"_s, u"default=nw=1:nk=1"_s}),
+            u"1500"_s);
+    } else {
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(u", "_s)));
+        QVERIFY2(r.err.contains(u"Chunk 2 of 3 failed twice"_s), qPrintable(r.err));
+        QVERIFY2(r.err.contains(u"chunk broken"_s), qPrintable(r.err));
+    }
+}
+
+QTEST_GUILESS_MAIN(TstChunkedEncoding)
+#include "tst_chunked_encoding.moc"
