@@ -60,11 +60,11 @@ qint64 runBatch(const QString &file, const TBatchOptions &o)
 
 double ssim(const QString &file, const QString &source)
 {
-    const QString text = runTool(u"ffmpeg"_s,
-                                 {u"-hide_banner"_s, u"-i"_s, file, u"-i"_s, source, u"-lavfi"_s,
-                                  u"[0:v]setpts=PTS-STARTPTS[a];[1:v]setpts=PTS-STARTPTS[b];[a][b]ssim"_s, u"-f"_s,
-                                  u"null"_s, u"-"_s},
-                                 true);
+    const QString text =
+        runTool(u"ffmpeg"_s,
+                {u"-hide_banner"_s, u"-i"_s, file, u"-i"_s, source, u"-lavfi"_s,
+                 u"[0:v]setpts=PTS-STARTPTS[a];[1:v]setpts=PTS-STARTPTS[b];[a][b]ssim"_s, u"-f"_s, u"null"_s, u"-"_s},
+                true);
     const QRegularExpressionMatch m = QRegularExpression(u"All:([0-9.]+)"_s).match(text);
     return m.hasMatch() ? m.captured(1).toDouble() : -1;
 }
@@ -104,9 +104,27 @@ int main(int argc, char *argv[])
                           u"cellauto=s=%1:r=25:rule=110,trim=duration=%2[c];life=s=%1:r=25:mold=10:ratio=0.1,"
                           u"trim=duration=%2[d];[a][b][c][d]concat=n=4:v=1,format=yuv420p[v]"_s.arg(size)
                               .arg(scene);
-    if (runTool(u"ffmpeg"_s, {u"-v"_s, u"error"_s, u"-y"_s, u"-filter_complex"_s, graph, u"-f"_s, u"lavfi"_s, u"-i"_s,
-                              u"sine=d=%1"_s.arg(seconds), u"-map"_s, u"[v]"_s, u"-map"_s, u"0:a"_s, u"-c:v"_s,
-                              u"libx264"_s, u"-preset"_s, u"veryfast"_s, u"-g"_s, u"125"_s, u"-c:a"_s, u"aac"_s,
+    if (runTool(u"ffmpeg"_s, {u"-v"_s,
+                              u"error"_s,
+                              u"-y"_s,
+                              u"-filter_complex"_s,
+                              graph,
+                              u"-f"_s,
+                              u"lavfi"_s,
+                              u"-i"_s,
+                              u"sine=d=%1"_s.arg(seconds),
+                              u"-map"_s,
+                              u"[v]"_s,
+                              u"-map"_s,
+                              u"0:a"_s,
+                              u"-c:v"_s,
+                              u"libx264"_s,
+                              u"-preset"_s,
+                              u"veryfast"_s,
+                              u"-g"_s,
+                              u"125"_s,
+                              u"-c:a"_s,
+                              u"aac"_s,
                               source})
             .isNull() &&
         !QFileInfo::exists(source)) {
@@ -149,10 +167,9 @@ int main(int argc, char *argv[])
             if (base < 0)
                 base = ms;
             out << c.Name.leftJustified(7) << r.Name.leftJustified(20)
-                << QString::number(ms / 1000.0, 'f', 1).rightJustified(7) << "  "
-                << frames(file).rightJustified(6) << "  " << QString::number(ssim(file, source), 'f', 4) << "  "
-                << (base > 0 && ms > 0 ? QString::number(double(base) / double(ms), 'f', 2) + u'x' : u"-"_s)
-                << '\n';
+                << QString::number(ms / 1000.0, 'f', 1).rightJustified(7) << "  " << frames(file).rightJustified(6)
+                << "  " << QString::number(ssim(file, source), 'f', 4) << "  "
+                << (base > 0 && ms > 0 ? QString::number(double(base) / double(ms), 'f', 2) + u'x' : u"-"_s) << '\n';
             out.flush();
         }
     }

@@ -1,5 +1,6 @@
 #include "cli/json_presenter.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
 
@@ -150,6 +151,18 @@ void TJsonLinesPresenter::onJobChanged(const TJobState &job)
         o.insert(u"time_done"_s, secondsOrNull(f.TimeDoneMs));
         o.insert(u"time_left"_s, secondsOrNull(f.TimeLeftMs));
         o.insert(u"machine"_s, textOrNull(f.Machine));
+        if (!job.Chunks.isEmpty()) {
+            QJsonArray chunks;
+            for (const TChunkState &c : job.Chunks) {
+                static const char *const names[] = {"waiting", "running", "done", "failed"};
+                chunks.append(QJsonObject{{u"status"_s, QString::fromLatin1(names[int(c.Status)])},
+                                          {u"percent"_s, c.Percent},
+                                          {u"tries"_s, c.Tries},
+                                          {u"machine"_s, textOrNull(c.Machine)}});
+            }
+            o.insert(u"chunks"_s, chunks);
+            o.insert(u"joining"_s, job.Joining);
+        }
         // The encoder's lines change the job far more often than its figures.
         if (m_lastProgress.value(job.Row) == o)
             return;

@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -119,6 +121,11 @@ void TTerminalPresenter::redraw(bool force)
             part += u' ' + TerminalClock(j.Figures.TimeLeftMs);
         if (!j.Figures.Machine.isEmpty())
             part += u" @"_s + j.Figures.Machine;
+        if (!j.Chunks.isEmpty()) {
+            const auto done = std::count_if(j.Chunks.begin(), j.Chunks.end(),
+                                            [](const TChunkState &c) { return c.Status == TChunkStatus::Done; });
+            part += u" chunks %1/%2"_s.arg(done).arg(j.Chunks.size());
+        }
         line += part;
     }
     m_err << "\r\033[K" << line.left(200);

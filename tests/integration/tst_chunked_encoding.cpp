@@ -4,12 +4,18 @@
 #include "support/program_run.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 using namespace Qt::StringLiterals;
 
@@ -73,6 +79,15 @@ double Ssim(const QString &file, const QString &source)
     return m.hasMatch() ? m.captured(1).toDouble() : -1;
 }
 
+// The chunks running at once as one JSON progress line tells.
+int RunningChunks(const QByteArray &line)
+{
+    const QJsonArray chunks = QJsonDocument::fromJson(line).object().value(u"chunks"_s).toArray();
+    return int(std::count_if(chunks.begin(), chunks.end(), [](const QJsonValue &v) {
+        return v.toObject().value(u"status"_s).toString() == "running"_L1;
+    }));
+}
+
 } // namespace
 
 class TstChunkedEncoding : public QObject
@@ -83,6 +98,7 @@ private Q_SLOTS:
     void chunksJoinAsTheWholeFile();
     void failedChunkRunsOnceMore_data();
     void failedChunkRunsOnceMore();
+    void abortReachesEveryChunk();
 
 private:
     QTemporaryDir m_dir;
@@ -153,8 +169,18 @@ void TstChunkedEncoding::chunksJoinAsTheWholeFile()
         runCli({u"convert"_s, u"--format"_s, u"mp4"_s, u"--jobs"_s, u"2"_s, u"--out"_s, whole.path(), m_source});
     QVERIFY2(w.code == 0, qPrintable(w.out + w.err));
     const auto c = runCli({u"convert"_s, u"--format"_s, u"mp4"_s, u"--jobs"_s, u"2"_s, u"--chunk-seconds"_s, u"10"_s,
-                           u"--out"_s, chunked.path(), m_source});
+                           u"--progress"_s, u"json"_s, u"--out"_s, chunked.path(), m_source});
     QVERIFY2(c.code == 0, qPrintable(c.out + c.err));
+    // Six chunks, two of them at once on the two jobs.
+    int mostRunning = 0;
+    qsizetype chunkCount = 0;
+    for (const QString &line : c.out.split(u'\n', Qt::SkipEmptyParts)) {
+        const QJsonArray chunks = QJsonDocument::fromJson(line.toUtf8()).object().value(u"chunks"_s).toArray();
+        chunkCount = std::max(chunkCount, chunks.size());
+        mostRunning = std::max(mostRunning, RunningChunks(line.toUtf8()));
+    }
+    QCOMPARE(chunkCount, 6);
+    QCOMPARE(mostRunning, 2);
     const QString out = chunked.filePath(u"four scenes.mp4"_s);
     const QString ref = whole.filePath(u"four scenes.mp4"_s);
 
@@ -245,6 +271,35 @@ void TstChunkedEncoding::failedChunkRunsOnceMore()
         QVERIFY2(r.err.contains(u"Chunk 2 of 3 failed twice"_s), qPrintable(r.err));
         QVERIFY2(r.err.contains(u"chunk broken"_s), qPrintable(r.err));
     }
+}
+
+void TstChunkedEncoding::abortReachesEveryChunk()
+{
+    QTemporaryDir out;
+    QProcess cli;
+    cli.start(QStringLiteral(HALVEX_CLI),
+              {u"convert"_s, u"--format"_s, u"webm"_s, u"--jobs"_s, u"2"_s, u"--chunk-seconds"_s, u"10"_s,
+               u"--progress"_s, u"json"_s, u"--out"_s, out.path(), m_source});
+    QVERIFY(cli.waitForStarted());
+    // Once two chunks encode, Ctrl+C.
+    bool twoRunning = false;
+    QByteArray pending;
+    QElapsedTimer clock;
+    clock.start();
+    while (!twoRunning && clock.elapsed() < 120000 && cli.state() == QProcess::Running) {
+        cli.waitForReadyRead(1000);
+        pending += cli.readAllStandardOutput();
+        for (qsizetype nl = pending.indexOf('\n'); nl >= 0; nl = pending.indexOf('\n')) {
+            twoRunning = twoRunning || RunningChunks(pending.left(nl)) >= 2;
+            pending.remove(0, nl + 1);
+        }
+    }
+    QVERIFY(twoRunning);
+    ::kill(pid_t(cli.processId()), SIGINT);
+    QVERIFY(cli.waitForFinished(60000));
+    QCOMPARE(cli.exitCode(), 130);
+    const QStringList left = QDir(out.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(u", "_s)));
 }
 
 QTEST_GUILESS_MAIN(TstChunkedEncoding)

@@ -50,3 +50,28 @@ QString JobStatusText(const TJobState &job, const TMainModuleStrings &words)
     }
     return QString();
 }
+
+QString ChunksText(const TJobState &job, const TMainModuleStrings &words)
+{
+    if (job.Chunks.isEmpty())
+        return {};
+    if (job.Joining)
+        return words.ChunksJoining;
+    int done = 0;
+    QStringList running;
+    for (qsizetype i = 0; i < job.Chunks.size(); ++i) {
+        const TChunkState &c = job.Chunks.at(i);
+        if (c.Status == TChunkStatus::Done)
+            ++done;
+        if (c.Status != TChunkStatus::Running)
+            continue;
+        QString part = u'#' + QString::number(i + 1) + u' ' + QString::number(c.Percent) + u" %"_s;
+        if (!c.Machine.isEmpty())
+            part += u" @"_s + c.Machine;
+        running << part;
+    }
+    QString text = FormatLangStr(words.ChunksDone, QString::number(done), QString::number(job.Chunks.size()));
+    if (!running.isEmpty())
+        text += u"; "_s + running.join(u", "_s);
+    return text;
+}

@@ -82,6 +82,10 @@ struct TJobState {
 // "Error - unusable output", "Converting" ...: the words of the list's status column, from the string table.
 QString JobStatusText(const TJobState &job, const TMainModuleStrings &words);
 
+// How far a file in chunks is: "Chunks: 2 of 6 done; #3 41 %, #4 12 % @host", or the joining words; empty
+// for a file encoded whole.
+QString ChunksText(const TJobState &job, const TMainModuleStrings &words);
+
 // The batch as a whole at one moment.
 struct TBatchState {
     int CheckedCount = 0;

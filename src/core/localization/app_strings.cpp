@@ -246,6 +246,8 @@ const QList<TStringEntry> &allStringEntries()
     E(Main, "MAIN", chMp4BurnSubtitles, "chMp4BurnSubtitles", true, "Burn the first subtitle into the picture"),
     E(Main, "MAIN", chMp4Chunks, "chMp4Chunks", true, "Split into chunks of about"),
     E(Main, "MAIN", lblMp4ChunkSeconds, "lblMp4ChunkSeconds", true, "seconds"),
+    E(Main, "MAIN", ChunksDone, "ChunksDone", true, "Chunks: %s of %s done"),
+    E(Main, "MAIN", ChunksJoining, "ChunksJoining", true, "Joining the chunks with the audio"),
     E(Main, "MAIN", Mp4ChunksHint, "Mp4ChunksHint", true,
       "Encodes the video of a long file in parts at once, on every job and machine, and joins them; the audio is encoded whole. Files shorter than two chunks are converted whole. Not with two passes or a burned subtitle."),
     E(Main, "MAIN", Mp4LanguagesInvalid, "Mp4LanguagesInvalid", true, "Languages: %s\\nLanguages are ISO 639 codes separated by commas, e.g. eng,deu!"),

@@ -240,6 +240,8 @@ struct TMainModuleStrings {
     QString chMp4Chunks;
     QString lblMp4ChunkSeconds;
     QString Mp4ChunksHint;
+    QString ChunksDone;
+    QString ChunksJoining;
     QString Mp4LanguagesInvalid;
     QString Mp4NoAudioOfLanguages;
     QString Mp4NoSubtitleToBurn;

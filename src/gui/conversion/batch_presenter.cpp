@@ -123,13 +123,18 @@ void TBatchPresenter::jobStarted(const TJobState &job, bool shown)
 void TBatchPresenter::jobProgressed(const TJobState &job, const TJobState &before, bool shown)
 {
     const int percent = job.Figures.PassPercent;
-    const bool percentChanged = percent > 0 && !m_batch.AudioOnly && percent != before.Figures.PassPercent;
-    const QString speed = job.Figures.SpeedText;
+    // Which chunks of a file run, and where, belongs beside its speed.
+    const QString chunks = ChunksText(job, m_strings.Main);
+    const bool chunksChanged = chunks != ChunksText(before, m_strings.Main);
+    const bool percentChanged =
+        (percent > 0 && !m_batch.AudioOnly && percent != before.Figures.PassPercent) || chunksChanged;
+    const QString speed = chunks.isEmpty() ? job.Figures.SpeedText : job.Figures.SpeedText + u"  "_s + chunks;
     if (m_batch.Remote) {
         if (percentChanged)
             Q_EMIT rowStatus(job.Row, u"%1 %2 %"_s.arg(m_strings.Main.Converting).arg(percent));
         // The list of running files names the machine that runs each one.
-        if (percentChanged || speed != before.Figures.SpeedText || job.Figures.Machine != before.Figures.Machine) {
+        if (percentChanged || job.Figures.SpeedText != before.Figures.SpeedText ||
+            job.Figures.Machine != before.Figures.Machine) {
             const QString where = job.Figures.Machine.isEmpty() ? QString() : u"  "_s + job.Figures.Machine;
             Q_EMIT jobProgress(job.Row, job.Input, percent, speed + where);
         }
@@ -139,7 +144,7 @@ void TBatchPresenter::jobProgressed(const TJobState &job, const TJobState &befor
         if (percentChanged)
             showPercent(job, percent);
     } else {
-        if (percentChanged || speed != before.Figures.SpeedText)
+        if (percentChanged || job.Figures.SpeedText != before.Figures.SpeedText)
             Q_EMIT jobProgress(job.Row, job.Input, percent, speed);
         if (percentChanged) {
             Q_EMIT rowStatus(job.Row, m_strings.Main.Converting + u' ' + QString::number(percent) + u" %"_s);
@@ -149,7 +154,9 @@ void TBatchPresenter::jobProgressed(const TJobState &job, const TJobState &befor
     }
     if (shown) {
         m_shownConsole = job.Console;
-        Q_EMIT statusLabel(statusLine(job));
+        Q_EMIT statusLabel(chunks.isEmpty() || m_batch.Slots > 1
+                               ? statusLine(job)
+                               : statusLine(job) + u"<br>"_s + chunks.toHtmlEscaped());
         Q_EMIT memoText(memo(job));
     }
 }

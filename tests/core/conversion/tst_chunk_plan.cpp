@@ -1,4 +1,5 @@
 #include "core/conversion/chunk_plan.h"
+#include "core/conversion/job_state.h"
 
 #include <QTest>
 
@@ -15,6 +16,7 @@ private Q_SLOTS:
     void apply_data();
     void apply();
     void chunkAndJoinCommands();
+    void progressText();
 };
 
 namespace {
@@ -205,6 +207,20 @@ void TstChunkPlan::chunkAndJoinCommands()
     QVERIFY(split.contains(u"file:-odd.mkv"_s));
     QCOMPARE(split.at(split.indexOf(u"-segment_frames"_s) + 1), u"250,500"_s);
     QCOMPARE(ChunkSourceName(u"/w/source-%04d.mkv"_s, 12), u"/w/source-0012.mkv"_s);
+}
+
+void TstChunkPlan::progressText()
+{
+    const TAppStrings strings;
+    TJobState job;
+    QCOMPARE(ChunksText(job, strings.Main), QString());
+    job.Chunks = {{TChunkStatus::Done, 100, 1, {}},
+                  {TChunkStatus::Running, 41, 2, u"alpha"_s},
+                  {TChunkStatus::Running, 12, 1, {}},
+                  {TChunkStatus::Waiting, 0, 0, {}}};
+    QCOMPARE(ChunksText(job, strings.Main), u"Chunks: 1 of 4 done; #2 41 % @alpha, #3 12 %"_s);
+    job.Joining = true;
+    QCOMPARE(ChunksText(job, strings.Main), u"Joining the chunks with the audio"_s);
 }
 
 QTEST_GUILESS_MAIN(TstChunkPlan)
