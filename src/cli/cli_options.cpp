@@ -32,6 +32,10 @@ const TCliOption kAnalysisSeconds{
     u"--analysis-seconds"_s, u"N"_s,
     u"refuse a file whose analysis takes longer (1 to 86400; default: the settings file's, else 60)"_s};
 
+const TCliOption kChunkSeconds{u"--chunk-seconds"_s, u"N"_s,
+                               u"MP4, MKV, WebM: encode each file's video in chunks of about N seconds at once, on "
+                               u"every job (0: whole; default: the profile's)"_s};
+
 QList<TCliOption> fileList()
 {
     return {
@@ -71,9 +75,7 @@ const QMap<QString, QList<TCliOption>> &tables()
         convert << policyAndLimits();
         convert << TCliOption{u"--jobs"_s, u"N"_s,
                               u"convert N files at once (1 to 8; default: the settings file's, else 1)"_s};
-        convert << TCliOption{u"--chunk-seconds"_s, u"N"_s,
-                              u"MP4, MKV, WebM: encode each file's video in chunks of about N seconds at once, on "
-                              u"every job (0: whole; default: the profile's)"_s};
+        convert << kChunkSeconds;
         convert << kAnalysisSeconds << machines() << fileList();
         convert << TCliOption{u"--progress"_s, u"text|json"_s,
                               u"json: one JSON object a line on standard output for each event (see the manual "
@@ -84,7 +86,7 @@ const QMap<QString, QList<TCliOption>> &tables()
         QList<TCliOption> bat{
             {u"--out"_s, u"FILE"_s, u"the script to write; its extension (.bat or .sh) chooses the kind"_s},
             {u"--out-dir"_s, u"DIR"_s, u"the output folder of the conversions"_s}};
-        bat << conversionCommon() << policyAndLimits() << kAnalysisSeconds << machines() << fileList();
+        bat << conversionCommon() << policyAndLimits() << kAnalysisSeconds << kChunkSeconds << machines() << fileList();
         m.insert(u"bat"_s, bat);
         return m;
     }();

@@ -95,7 +95,7 @@ bool ParseConversionArgs(const QString &command, const QStringList &args, TAppPa
                 exitCode = usageError(command, error);
                 return false;
             }
-        } else if (isConvert && a == "--chunk-seconds"_L1) {
+        } else if ((isConvert || isBat) && a == "--chunk-seconds"_L1) {
             QString text;
             if (!value(text))
                 return false;

@@ -99,6 +99,7 @@ private Q_SLOTS:
     void failedChunkRunsOnceMore_data();
     void failedChunkRunsOnceMore();
     void abortReachesEveryChunk();
+    void shellScriptMakesTheSameCuts();
 
 private:
     QTemporaryDir m_dir;
@@ -300,6 +301,32 @@ void TstChunkedEncoding::abortReachesEveryChunk()
     QCOMPARE(cli.exitCode(), 130);
     const QStringList left = QDir(out.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
     QVERIFY2(left.isEmpty(), qPrintable(left.join(u", "_s)));
+}
+
+void TstChunkedEncoding::shellScriptMakesTheSameCuts()
+{
+    QTemporaryDir out;
+    const QString script = out.filePath(u"convert.sh"_s);
+    const auto r = runCli({u"bat"_s, u"--out"_s, script, u"--out-dir"_s, out.path(), u"--format"_s, u"mkv"_s,
+                           u"--chunk-seconds"_s, u"20"_s, m_source});
+    QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+    QFile f(script);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    // Three chunks of about 20 s: two cuts, three encodes.
+    static const QRegularExpression cuts(u"'-segment_frames' '\\d+,\\d+'"_s);
+    QVERIFY2(text.contains(cuts), qPrintable(text));
+    QCOMPARE(text.count(u"'-an' '-sn' '-dn'"_s), 3);
+    QProcess sh;
+    sh.start(u"/bin/sh"_s, {script});
+    QVERIFY(sh.waitForFinished(300000));
+    QVERIFY2(sh.exitCode() == 0, sh.readAllStandardError().constData());
+    const QString converted = out.filePath(u"four scenes.mkv"_s);
+    QCOMPARE(probe(converted, {u"-count_frames"_s, u"-select_streams"_s, u"v:0"_s, u"-show_entries"_s,
+                               u"stream=nb_read_frames"_s, u"-of"_s, u"default=nw=1:nk=1"_s}),
+             u"1500"_s);
+    QCOMPARE(QDir(out.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+             (QStringList{u"convert.sh"_s, u"four scenes.mkv"_s}));
 }
 
 QTEST_GUILESS_MAIN(TstChunkedEncoding)

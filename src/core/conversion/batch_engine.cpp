@@ -369,7 +369,7 @@ void TBatchEngine::jobThrough(TConversionJob *j)
     if (m_ctx.Script && st.Status != TJobStatus::Skipped) {
         m_batLines += j->batLines();
         m_shellLines << QString() << u"# file "_s + QString::number(st.FileNo);
-        m_shellLines += ShellFileLines(j->shellPassArgs());
+        m_shellLines += j->shellLines();
     }
     commitEntries();
     emitBatchFigures();

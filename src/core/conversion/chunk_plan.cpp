@@ -1,5 +1,6 @@
 #include "core/conversion/chunk_plan.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -273,4 +274,33 @@ QStringList ChunkJoinArgs(const TCommandPieces &pieces, const QString &input, co
     }
     a << ToolFileArg(output);
     return a;
+}
+
+QStringList ShellChunkLines(const TCommandPieces &pieces, const QString &input, const QString &output,
+                            const QString &workDir, const QList<TChunk> &chunks, const QString &extraParams)
+{
+    const QString pattern = workDir + u"/source-%04d.mkv"_s;
+    const QString suffix = u'.' + QFileInfo(output).suffix();
+    QStringList names;
+    for (int i = 0; i < chunks.size(); ++i)
+        names << u"chunk-"_s + QString::number(i).rightJustified(4, u'0') + suffix;
+    QStringList lines{u"mkdir -p "_s + ShellQuote(workDir) + u" &&"_s,
+                      u"  "_s + ShellCommandLine(ChunkSplitArgs(input, PiecesVideoMap(pieces), chunks, pattern)) +
+                          u" &&"_s};
+    for (int i = 0; i < chunks.size(); ++i) {
+        lines << u"  "_s +
+                     ShellCommandLine(ChunkEncodeArgs(pieces, ChunkSourceName(pattern, i), workDir + u'/' + names.at(i),
+                                                      extraParams)) +
+                     u" &&"_s;
+    }
+    const QString list = workDir + u"/chunks.ffconcat"_s;
+    QString printf = u"  printf '%s\\n'"_s;
+    for (const QByteArray &line : ChunkListText(names, chunks).split('\n')) {
+        if (!line.isEmpty())
+            printf += u' ' + ShellQuote(QString::fromUtf8(line));
+    }
+    lines << printf + u" > "_s + ShellQuote(list) + u" &&"_s;
+    lines << u"  "_s + ShellCommandLine(ChunkJoinArgs(pieces, input, list, output)) + u" || status=1"_s;
+    lines << u"rm -rf "_s + ShellQuote(workDir);
+    return lines;
 }

@@ -66,3 +66,8 @@ QByteArray ChunkListText(const QStringList &files, const QList<TChunk> &chunks);
 // (copied) into `output`: the pieces' mapping with the video taken from the list.
 QStringList ChunkJoinArgs(const TCommandPieces &pieces, const QString &input, const QString &listFile,
                           const QString &output);
+
+// The same conversion as POSIX shell lines: the folder `workDir` made, the cut, each chunk, the list, the
+// join, the folder removed; a failure anywhere sets the script's status.
+QStringList ShellChunkLines(const TCommandPieces &pieces, const QString &input, const QString &output,
+                            const QString &workDir, const QList<TChunk> &chunks, const QString &extraParams);

@@ -47,6 +47,22 @@ bool ExistsNonEmpty(const QString &file)
 
 } // namespace
 
+QFuture<QByteArray> ListPackets(const QString &ffmpeg, const QStringList &args)
+{
+    auto promise = std::make_shared<QPromise<QByteArray>>();
+    QFuture<QByteArray> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, ffmpeg, args] {
+        QProcess p;
+        p.setProgram(ffmpeg);
+        p.setArguments(args);
+        const bool ran = RunToEnd(p, ProbeTimeoutMs);
+        promise->addResult(ran && p.exitCode() == 0 ? p.readAllStandardOutput() : QByteArray());
+        promise->finish();
+    });
+    return future;
+}
+
 TChunkedEncode::TChunkedEncode(TChunkedSetup setup, QObject *parent)
     : QObject(parent)
     , m_setup(std::move(setup))
@@ -69,18 +85,7 @@ TChunkedEncode::~TChunkedEncode()
 void TChunkedEncode::start()
 {
     m_step = TStep::Probing;
-    auto promise = std::make_shared<QPromise<QByteArray>>();
-    m_probe.setFuture(promise->future());
-    promise->start();
-    QThreadPool::globalInstance()->start(
-        [promise, ffmpeg = m_setup.FFmpeg, args = PacketListArgs(m_setup.Input, PiecesVideoMap(m_setup.Pieces))] {
-            QProcess p;
-            p.setProgram(ffmpeg);
-            p.setArguments(args);
-            const bool ran = RunToEnd(p, ProbeTimeoutMs);
-            promise->addResult(ran && p.exitCode() == 0 ? p.readAllStandardOutput() : QByteArray());
-            promise->finish();
-        });
+    m_probe.setFuture(ListPackets(m_setup.FFmpeg, PacketListArgs(m_setup.Input, PiecesVideoMap(m_setup.Pieces))));
 }
 
 void TChunkedEncode::probed()

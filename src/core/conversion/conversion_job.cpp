@@ -96,6 +96,9 @@ TConversionJob::~TConversionJob()
         m_ctx.Outstanding << QFuture<void>(m_analysis.future());
     if (m_check.isRunning())
         m_ctx.Outstanding << QFuture<void>(m_check.future());
+    m_scriptProbe.disconnect(this);
+    if (m_scriptProbe.isRunning())
+        m_ctx.Outstanding << QFuture<void>(m_scriptProbe.future());
     if (m_chunked && m_chunked->pendingWork().isRunning())
         m_ctx.Outstanding << m_chunked->pendingWork();
 }
@@ -302,8 +305,7 @@ void TConversionJob::buildAndRun()
     }
     TCommandPieces p = built.Pieces;
     QString whyWhole;
-    const bool chunks = !m_ctx.Script && ChunksApply(s, en, m_fileInfo.Duration, p.AddParams, &whyWhole) &&
-                        !PiecesVideoMap(p).isEmpty();
+    const bool chunks = ChunksApply(s, en, m_fileInfo.Duration, p.AddParams, &whyWhole) && !PiecesVideoMap(p).isEmpty();
     if (!whyWhole.isEmpty())
         m_notes << whyWhole;
     if (m_ctx.Slots > 1 && !QString(p.VParams + u' ' + p.AdvParams + u' ' + p.AddParams).contains(u"-threads "_s)) {
@@ -323,9 +325,17 @@ void TConversionJob::buildAndRun()
         m_batLines += BatPieceLines(p);
         m_batLines += BatFileHeaderLines(p, m_state.FileNo);
         const QList<int> passes = m_twoPass ? QList<int>{1, 2} : QList<int>{0};
+        QList<QStringList> passArgs;
         for (int pass : passes) {
             m_batLines << BatCommandLine(m_state.Input, m_state.Output, m_preset, pass);
-            m_shellPassArgs << BuildConversionCommand(p, m_state.Input, m_state.Output, m_preset, pass).Args;
+            passArgs << BuildConversionCommand(p, m_state.Input, m_state.Output, m_preset, pass).Args;
+        }
+        m_shellLines = ShellFileLines(passArgs);
+        if (chunks) {
+            // The shell script cuts where a conversion here would; the batch file stays whole.
+            connect(&m_scriptProbe, &QFutureWatcher<QByteArray>::finished, this, &TConversionJob::scriptProbed);
+            m_scriptProbe.setFuture(ListPackets(m_ctx.FFmpeg, PacketListArgs(m_state.Input, PiecesVideoMap(p))));
+            return;
         }
         finish(m_okStatus);
         return;
@@ -379,6 +389,20 @@ void TConversionJob::runPass(TRunKind kind)
     m_passClock.start();
     setStatus(TJobStatus::Converting);
     m_runner->start(m_ctx.FFmpeg, run.Args, kind == TRunKind::rkOnePass ? QString() : m_workDir);
+}
+
+void TConversionJob::scriptProbed()
+{
+    TPacketList packets;
+    const QFuture<QByteArray> f = m_scriptProbe.future();
+    const QList<TChunk> chunks = f.resultCount() > 0 && ParseFrameCrc(f.result(), packets)
+                                     ? PlanChunks(packets, m_ctx.Options.Settings.Mp4.ChunkSeconds)
+                                     : QList<TChunk>();
+    if (!chunks.isEmpty()) {
+        m_shellLines = ShellChunkLines(m_pieces, m_state.Input, m_state.Output, m_state.Output + ChunkFolderSuffix,
+                                       chunks, m_pieces.AddParams);
+    }
+    finish(m_okStatus);
 }
 
 void TConversionJob::startChunked()

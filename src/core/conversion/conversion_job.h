@@ -106,7 +106,8 @@ public:
 
     // For a batch file: the lines this row adds, ready once it is through.
     const QStringList &batLines() const { return m_batLines; }
-    const QList<QStringList> &shellPassArgs() const { return m_shellPassArgs; }
+    // For a shell script: the lines of this row, ready once it is through.
+    const QStringList &shellLines() const { return m_shellLines; }
     // A partly written file that the user decides about (after an abort).
     const QString &partialFile() const { return m_partialFile; }
     bool ranTwoPasses() const { return m_twoPass && m_runner; }
@@ -139,6 +140,7 @@ private:
     void startChunked();
     void chunkedChanged();
     void chunkedFinished(const TChunkedEnd &end);
+    void scriptProbed();
     void onConsoleText(const QString &text, bool newEntry);
     void onRunFinished(quint32 exitCode);
     void onStalled();
@@ -196,6 +198,7 @@ private:
     bool m_through = false;
     QString m_partialFile;
     QStringList m_batLines;
-    QList<QStringList> m_shellPassArgs;
+    QStringList m_shellLines;
+    QFutureWatcher<QByteArray> m_scriptProbe; // a script's file in chunks: its packets, for the same cuts
     QList<TEntry> m_entries;
 };
