@@ -6,6 +6,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -133,6 +136,37 @@ private Q_SLOTS:
             QVERIFY2(QFileInfo(out + u'/' + name).size() > 0, qPrintable(name));
         }
         QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    }
+
+    void chunksOnTwoMachines()
+    {
+        // 40 s with keyframes every 2 s, in 10 s chunks: each machine encodes chunks, this one joins them.
+        const QString clip = m_dir.filePath(u"in/long clip.mkv"_s);
+        QVERIFY(testsupport::makeMedia(clip, {u"-c:v"_s, u"libx264"_s, u"-g"_s, u"50"_s}, 40.0));
+        const QString out = m_dir.filePath(u"chunked"_s);
+        const CliRun r = runCli({u"convert"_s, u"--format"_s, u"mp4"_s, u"--chunk-seconds"_s, u"10"_s, u"--progress"_s,
+                                 u"json"_s, u"--out"_s, out, u"--sshlogin"_s, u"1/"_s + m_ssh.login(SshServer::First),
+                                 u"--sshlogin"_s, u"1/"_s + m_ssh.login(SshServer::Second), clip});
+        QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+        const QString converted = out + u"/long clip.mp4"_s;
+        QCOMPARE(testsupport::probe(converted, u"v:0"_s, u"nb_frames"_s), u"1000"_s);
+        QVERIFY(std::abs(testsupport::probe(converted, u"a:0"_s, u"duration"_s).toDouble() - 40.0) <= 0.1);
+        // Four chunks, and both machines had some.
+        QSet<QString> machines;
+        int chunks = 0;
+        for (const QString &line : r.out.split(u'\n', Qt::SkipEmptyParts)) {
+            const QJsonArray list = QJsonDocument::fromJson(line.toUtf8()).object().value(u"chunks"_s).toArray();
+            chunks = std::max(chunks, int(list.size()));
+            for (const QJsonValue &c : list) {
+                if (c.toObject().value(u"status"_s).toString() == "done"_L1)
+                    machines.insert(c.toObject().value(u"machine"_s).toString());
+            }
+        }
+        QCOMPARE(chunks, 4);
+        QCOMPARE(machines.size(), 2);
+        // Nothing of the chunks stays, here or in the machines' job folders.
+        QCOMPARE(QDir(out).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+                 QStringList{u"long clip.mp4"_s});
     }
 
     void usageErrors_data()

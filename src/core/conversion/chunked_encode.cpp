@@ -47,17 +47,22 @@ bool ExistsNonEmpty(const QString &file)
 
 } // namespace
 
+QByteArray ListPacketsNow(const QString &ffmpeg, const QStringList &args)
+{
+    QProcess p;
+    p.setProgram(ffmpeg);
+    p.setArguments(args);
+    const bool ran = RunToEnd(p, ProbeTimeoutMs);
+    return ran && p.exitCode() == 0 ? p.readAllStandardOutput() : QByteArray();
+}
+
 QFuture<QByteArray> ListPackets(const QString &ffmpeg, const QStringList &args)
 {
     auto promise = std::make_shared<QPromise<QByteArray>>();
     QFuture<QByteArray> future = promise->future();
     promise->start();
     QThreadPool::globalInstance()->start([promise, ffmpeg, args] {
-        QProcess p;
-        p.setProgram(ffmpeg);
-        p.setArguments(args);
-        const bool ran = RunToEnd(p, ProbeTimeoutMs);
-        promise->addResult(ran && p.exitCode() == 0 ? p.readAllStandardOutput() : QByteArray());
+        promise->addResult(ListPacketsNow(ffmpeg, args));
         promise->finish();
     });
     return future;

@@ -45,7 +45,9 @@ struct TChunkedEnd {
     QString Params;      // the failing run's parameters, as the error log shows them
 };
 
-// The tool's packet listing (PacketListArgs) run on a worker; empty when it fails or takes too long.
+// The tool's packet listing (PacketListArgs); empty when it fails or takes too long. Blocking: for workers.
+QByteArray ListPacketsNow(const QString &ffmpeg, const QStringList &args);
+// The same on a worker.
 QFuture<QByteArray> ListPackets(const QString &ffmpeg, const QStringList &args);
 
 class TChunkedEncode final : public QObject

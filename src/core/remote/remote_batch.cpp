@@ -1,17 +1,21 @@
 #include "core/remote/remote_batch.h"
 
 #include "core/conversion/batch_figures.h"
+#include "core/conversion/chunked_encode.h"
 #include "core/conversion/command_pieces.h"
 #include "core/conversion/conversion_job.h"
 #include "core/conversion/encoder_output.h"
 #include "core/media/file_analysis.h"
+#include "core/process/console_line_splitter.h"
 #include "core/settings/enabling.h"
 #include "core/settings/param_builders.h"
+#include "core/support/child_process.h"
 #include "core/support/input_file.h"
 #include "core/support/output_file.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QPromise>
 #include <QRandomGenerator>
 #include <QSaveFile>
@@ -33,10 +37,19 @@ TRemoteBatch::TRemoteBatch(TAppParams &params, const TAppStrings &strings, QObje
             addNote(u"Machine ready: %1"_s.arg(s.Login.DisplayName()), false);
     });
     connect(&m_check, &TMachineCheck::finished, this, &TRemoteBatch::checked);
+    connect(&m_cutting, &QFutureWatcher<QList<QList<TChunk>>>::finished, this, &TRemoteBatch::cutDone);
     connect(&m_runner, &TRemoteRunner::jobProgress, this, [this](int job, int percent) {
-        const TPlanned &p = m_planned.at(job);
-        m_shares[p.Row].Done = percent / 100.0;
+        const TJobRef ref = m_jobRefs.at(job);
+        TPlanned &p = m_planned[ref.Planned];
         TJobState &st = m_states[p.Row];
+        if (ref.Chunk >= 0) {
+            if (!p.Through && p.Chunks.at(ref.Chunk).Status != TChunkStatus::Done) {
+                p.Chunks[ref.Chunk].Percent = percent;
+                chunkProgressed(p, st);
+            }
+            return;
+        }
+        m_shares[p.Row].Done = percent / 100.0;
         st.Figures.PassPercent = percent;
         st.Figures.Percent = percent;
         Q_EMIT rowProgress(p.Row, percent);
@@ -44,18 +57,44 @@ TRemoteBatch::TRemoteBatch(TAppParams &params, const TAppStrings &strings, QObje
         emitFigures();
     });
     connect(&m_runner, &TRemoteRunner::jobSpeed, this, [this](int job, const QString &speed) {
-        TJobState &st = m_states[m_planned.at(job).Row];
-        st.Figures.SpeedText = speed;
+        const TJobRef ref = m_jobRefs.at(job);
+        TPlanned &p = m_planned[ref.Planned];
+        TJobState &st = m_states[p.Row];
         const double x = SpeedFactor(speed);
+        if (ref.Chunk >= 0) {
+            // The file moves at its running chunks' speeds together.
+            p.ChunkSpeeds[ref.Chunk] = x > 0 ? x : -1;
+            double sum = 0;
+            for (int i = 0; i < p.Chunks.size(); ++i) {
+                if (p.Chunks.at(i).Status == TChunkStatus::Running && p.ChunkSpeeds.at(i) > 0)
+                    sum += p.ChunkSpeeds.at(i);
+            }
+            st.Figures.Speed = sum > 0 ? sum : -1;
+            st.Figures.SpeedText = sum > 0 ? QString::number(sum, 'f', 2) + u'x' : QString();
+            publish(st);
+            return;
+        }
+        st.Figures.SpeedText = speed;
         st.Figures.Speed = x > 0 ? x : -1;
         // What is left of the file at the speed it converts now.
-        const double seconds = m_planned.at(job).Info.Duration / 1000.0;
+        const double seconds = p.Info.Duration / 1000.0;
         if (st.Figures.Speed > 0 && seconds > 0)
             st.Figures.TimeLeftMs = qint64(seconds * (1.0 - st.Figures.Percent / 100.0) / st.Figures.Speed * 1000.0);
         publish(st);
     });
     connect(&m_runner, &TRemoteRunner::jobMachine, this, [this](int job, const QString &machine) {
-        TJobState &st = m_states[m_planned.at(job).Row];
+        const TJobRef ref = m_jobRefs.at(job);
+        TPlanned &p = m_planned[ref.Planned];
+        TJobState &st = m_states[p.Row];
+        if (ref.Chunk >= 0) {
+            if (p.Chunks.at(ref.Chunk).Status != TChunkStatus::Done) {
+                p.Chunks[ref.Chunk].Machine = machine;
+                p.Chunks[ref.Chunk].Status = TChunkStatus::Running;
+                ++p.Chunks[ref.Chunk].Tries;
+                chunkProgressed(p, st);
+            }
+            return;
+        }
         st.Figures.Machine = machine;
         publish(st);
     });
@@ -71,6 +110,8 @@ TRemoteBatch::~TRemoteBatch()
 {
     m_analysis.disconnect(this);
     m_analysis.waitForFinished();
+    m_cutting.disconnect(this);
+    m_cutting.waitForFinished();
 }
 
 bool TRemoteBatch::start(const QList<TBatchRow> &rows, const TBatchOptions &options, const QList<TSshLogin> &logins)
@@ -96,6 +137,8 @@ bool TRemoteBatch::start(const QList<TBatchRow> &rows, const TBatchOptions &opti
     m_pendingChecks = 0;
     m_runFinished = false;
     m_jobs.clear();
+    m_jobRefs.clear();
+    m_joins.clear();
     m_checkedRows.clear();
     m_rowsThrough.clear();
     m_shares.clear();
@@ -184,7 +227,7 @@ void TRemoteBatch::analysed()
     const bool twoPass = RunsTwoPasses(s, en);
     const bool preset = UsesSpeedPreset(s);
     const QString ext = OutputFileExtension(s);
-    const QString token = QString::number(QRandomGenerator::global()->generate(), 36);
+    m_token = QString::number(QRandomGenerator::global()->generate(), 36);
     const bool script = m_options.ScriptMode != TScriptMode::smNone;
     QSet<QString> reserved; // outputs promised to earlier jobs of this batch
     for (qsizetype k = 0; k < m_checkedRows.size(); ++k) {
@@ -238,24 +281,26 @@ void TRemoteBatch::analysed()
         if (m_params.KeepFileDates)
             p.DatesRead = GetFileDates(input, p.Dates);
 
-        TRemoteJob job;
-        job.Input = input;
-        job.ReturnDir = QFileInfo(out).absolutePath();
-        // Each output comes back under a plain name of its own and is moved into place once complete.
-        job.ReturnName = u".halvex-remote-%1-%2%3"_s.arg(token).arg(m_jobs.size() + 1).arg(ext);
-        job.Output = out;
-        job.DurationSec = vfi.Duration / 1000.0;
         const QList<int> passes = twoPass ? QList<int>{1, 2} : QList<int>{0};
         for (int pass : passes) {
-            const TCommandRun run =
-                BuildConversionCommand(built.Pieces, RemoteInputMarker, RemoteOutputMarker, preset, pass);
-            job.Commands << (QStringList{u"-nostdin"_s, u"-nostats"_s, u"-progress"_s, u"pipe:1"_s} + run.Args);
             if (pass < 2)
                 p.Params = BuildConversionCommand(built.Pieces, input, out, preset, pass).Params;
         }
         p.Info = vfi;
+        p.Pieces = built.Pieces;
+        // A script runs every file whole: its cuts would have to be made before it runs.
+        QString whyWhole;
+        p.Chunked = !script && ChunksApply(s, en, vfi.Duration, built.Pieces.AddParams, &whyWhole) &&
+                    !PiecesVideoMap(built.Pieces).isEmpty();
+        if (!whyWhole.isEmpty())
+            addNote(ShownFileName(input) + u": "_s + whyWhole, false);
+        if (p.Chunked)
+            p.WorkDir = QFileInfo(out).absolutePath() + u"/.halvex-remote-%1-%2.chunks"_s.arg(m_token).arg(k + 1);
         m_planned << p;
-        m_jobs << job;
+        if (!p.Chunked) {
+            m_jobRefs.append({int(m_planned.size()) - 1, -1});
+            m_jobs << wholeJob(p, m_token);
+        }
         TJobState &st = m_states[row];
         st.Row = row;
         st.FileNo = int(k) + 1;
@@ -268,6 +313,123 @@ void TRemoteBatch::analysed()
         writeScript();
         return;
     }
+    cut();
+}
+
+TRemoteJob TRemoteBatch::wholeJob(const TPlanned &p, const QString &token) const
+{
+    const TConversionSettings &s = m_options.Settings;
+    const TEnabling en = ComputeEnabling(s);
+    const bool twoPass = RunsTwoPasses(s, en);
+    const bool preset = UsesSpeedPreset(s);
+    TRemoteJob job;
+    job.Input = p.Input;
+    job.ReturnDir = QFileInfo(p.Output).absolutePath();
+    // Each output comes back under a plain name of its own and is moved into place once complete.
+    job.ReturnName = u".halvex-remote-%1-%2%3"_s.arg(token).arg(m_jobs.size() + 1).arg(OutputFileExtension(s));
+    job.Output = p.Output;
+    job.DurationSec = p.Info.Duration / 1000.0;
+    const QList<int> passes = twoPass ? QList<int>{1, 2} : QList<int>{0};
+    for (int pass : passes) {
+        const TCommandRun run = BuildConversionCommand(p.Pieces, RemoteInputMarker, RemoteOutputMarker, preset, pass);
+        job.Commands << (QStringList{u"-nostdin"_s, u"-nostats"_s, u"-progress"_s, u"pipe:1"_s} + run.Args);
+    }
+    return job;
+}
+
+void TRemoteBatch::cut()
+{
+    // Files in chunks are cut here, in a worker, so that each machine receives only its chunks.
+    struct TCutJob {
+        QString Input, VideoMap, WorkDir;
+    };
+    QList<TCutJob> cuts;
+    for (const TPlanned &p : std::as_const(m_planned)) {
+        if (p.Chunked)
+            cuts.append({p.Input, PiecesVideoMap(p.Pieces), p.WorkDir});
+    }
+    if (cuts.isEmpty()) {
+        checkMachines();
+        return;
+    }
+    m_cutting.setFuture(QtConcurrent::run([cuts, ffmpeg = m_ffmpeg, seconds = m_options.Settings.Mp4.ChunkSeconds] {
+        QList<QList<TChunk>> plans;
+        for (const TCutJob &c : cuts) {
+            TPacketList packets;
+            QList<TChunk> plan;
+            if (ParseFrameCrc(ListPacketsNow(ffmpeg, PacketListArgs(c.Input, c.VideoMap)), packets))
+                plan = PlanChunks(packets, seconds);
+            if (!plan.isEmpty() && QDir().mkpath(c.WorkDir)) {
+                QProcess split;
+                split.setProgram(ffmpeg);
+                split.setArguments(ChunkSplitArgs(c.Input, c.VideoMap, plan, c.WorkDir + u"/source-%04d.mkv"_s));
+                split.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+                if (!RunToEnd(split, 24 * 3600 * 1000) || split.exitCode() != 0)
+                    plan.clear();
+                for (int i = 0; i < plan.size() && !plan.isEmpty(); ++i) {
+                    if (QFileInfo(ChunkSourceName(c.WorkDir + u"/source-%04d.mkv"_s, i)).size() <= 0)
+                        plan.clear();
+                }
+            }
+            if (plan.isEmpty())
+                QDir(c.WorkDir).removeRecursively();
+            plans << plan;
+        }
+        return plans;
+    }));
+}
+
+void TRemoteBatch::cutDone()
+{
+    if (!m_running)
+        return;
+    const QList<QList<TChunk>> plans =
+        m_cutting.future().resultCount() > 0 ? m_cutting.future().result() : QList<QList<TChunk>>();
+    qsizetype next = 0;
+    for (int i = 0; i < m_planned.size(); ++i) {
+        TPlanned &p = m_planned[i];
+        if (!p.Chunked)
+            continue;
+        p.Plan = plans.value(next++);
+        if (p.Plan.isEmpty() || m_aborted) {
+            // Not worth cutting, or it could not be cut: the whole file goes to a machine.
+            p.Chunked = false;
+            QDir(p.WorkDir).removeRecursively();
+            if (!m_aborted)
+                addNote(ShownFileName(p.Input) + u": converted whole, not in chunks: it could not be cut."_s, false);
+            m_jobRefs.append({i, -1});
+            m_jobs << wholeJob(p, m_token);
+            continue;
+        }
+        p.Chunks = QList<TChunkState>(p.Plan.size());
+        p.ChunkSpeeds = QList<double>(p.Plan.size(), -1);
+        const QString suffix = u'.' + QFileInfo(p.Output).suffix();
+        for (int c = 0; c < p.Plan.size(); ++c) {
+            TRemoteJob job;
+            job.Input = ChunkSourceName(p.WorkDir + u"/source-%04d.mkv"_s, c);
+            job.ReturnDir = p.WorkDir;
+            job.ReturnName = u"chunk-"_s + QString::number(c).rightJustified(4, u'0') + suffix;
+            job.Output = p.WorkDir + u'/' + job.ReturnName;
+            job.DurationSec = p.Plan.at(c).DurationSeconds;
+            job.Commands << (QStringList{u"-nostdin"_s, u"-nostats"_s, u"-progress"_s, u"pipe:1"_s} +
+                             ChunkEncodeArgs(p.Pieces, RemoteInputMarker, RemoteOutputMarker, QString()));
+            m_jobRefs.append({i, c});
+            m_jobs << job;
+        }
+        TJobState &st = m_states[p.Row];
+        st.Chunks = p.Chunks;
+        publish(st);
+    }
+    if (m_aborted) {
+        m_result.Aborted = true;
+        end();
+        return;
+    }
+    checkMachines();
+}
+
+void TRemoteBatch::checkMachines()
+{
     if (m_jobs.isEmpty()) {
         end();
         return;
@@ -363,26 +525,140 @@ void TRemoteBatch::checked(const QList<TMachineStatus> &statuses)
 
 void TRemoteBatch::onJobFinished(int job, const TRemoteJobResult &r)
 {
-    const TPlanned p = m_planned.at(job);
+    const TJobRef ref = m_jobRefs.at(job);
+    if (ref.Chunk >= 0) {
+        chunkFinished(ref, r);
+        return;
+    }
+    const TPlanned p = m_planned.at(ref.Planned);
     TJobState &st = m_states[p.Row];
     if (st.Figures.Machine.isEmpty())
         st.Figures.Machine = r.Host == ":"_L1 ? u"this machine"_s : r.Host;
     if (!r.Ok) {
         const TJobStatus failed = r.ExitValue == RemoteStalledExitCode ? TJobStatus::Stalled : TJobStatus::Failed;
-        finishJob(job, r, m_aborted && r.ExitValue != 0 ? TJobStatus::Aborted : failed, QString());
+        finishJob(ref.Planned, r, m_aborted && r.ExitValue != 0 ? TJobStatus::Aborted : failed, QString());
         return;
     }
+    checkOutput(ref.Planned, r);
+}
+
+void TRemoteBatch::chunkProgressed(TPlanned &p, TJobState &st)
+{
+    double done = 0;
+    double total = 0;
+    for (int i = 0; i < p.Plan.size(); ++i) {
+        total += p.Plan.at(i).DurationSeconds;
+        done += p.Plan.at(i).DurationSeconds * p.Chunks.at(i).Percent / 100.0;
+    }
+    // The join (the audio's encoding) is the last twentieth.
+    const int percent = total > 0 ? int(done / total * 95.0) : 0;
+    st.Chunks = p.Chunks;
+    st.Figures.Machine.clear();
+    if (percent != st.Figures.Percent) {
+        st.Figures.Percent = st.Figures.PassPercent = percent;
+        m_shares[p.Row].Done = percent / 100.0;
+        Q_EMIT rowProgress(p.Row, percent);
+        emitFigures();
+    }
+    publish(st);
+}
+
+void TRemoteBatch::chunkFinished(const TJobRef &ref, const TRemoteJobResult &r)
+{
+    TPlanned &p = m_planned[ref.Planned];
+    TJobState &st = m_states[p.Row];
+    if (p.Through) {
+        DeleteFileForced(r.OutputFile);
+        return;
+    }
+    TChunkState &c = p.Chunks[ref.Chunk];
+    c.Machine = r.Host == ":"_L1 ? u"this machine"_s : r.Host;
+    if (!r.Ok) {
+        // GNU parallel has already run it again elsewhere: the file fails.
+        c.Status = TChunkStatus::Failed;
+        st.Chunks = p.Chunks;
+        TRemoteJobResult failed = r;
+        failed.Output.prepend(u"Chunk %1 of %2 failed."_s.arg(ref.Chunk + 1).arg(p.Chunks.size()));
+        const TJobStatus status = r.ExitValue == RemoteStalledExitCode ? TJobStatus::Stalled : TJobStatus::Failed;
+        finishJob(ref.Planned, failed, m_aborted && r.ExitValue != 0 ? TJobStatus::Aborted : status, QString());
+        return;
+    }
+    c.Status = TChunkStatus::Done;
+    c.Percent = 100;
+    QFile::remove(ChunkSourceName(p.WorkDir + u"/source-%04d.mkv"_s, ref.Chunk));
+    chunkProgressed(p, st);
+    if (std::all_of(p.Chunks.begin(), p.Chunks.end(),
+                    [](const TChunkState &s) { return s.Status == TChunkStatus::Done; }))
+        startJoin(ref.Planned);
+}
+
+void TRemoteBatch::startJoin(int planned)
+{
+    TPlanned &p = m_planned[planned];
+    TJobState &st = m_states[p.Row];
+    st.Joining = true;
+    publish(st);
+    QStringList names;
+    for (int i = 0; i < p.Chunks.size(); ++i)
+        names << u"chunk-"_s + QString::number(i).rightJustified(4, u'0') + u'.' + QFileInfo(p.Output).suffix();
+    const QString list = p.WorkDir + u"/chunks.ffconcat"_s;
+    TRemoteJobResult r;
+    r.OutputFile = QFileInfo(p.Output).absolutePath() +
+                   u"/.halvex-remote-%1-join-%2.%3"_s.arg(m_token).arg(planned + 1).arg(QFileInfo(p.Output).suffix());
+    QSaveFile f(list);
+    if (!f.open(QIODevice::WriteOnly) || f.write(ChunkListText(names, p.Plan)) < 0 || !f.commit()) {
+        r.Output << u"Cannot write \""_s + list + u"\": "_s + f.errorString();
+        finishJob(planned, r, TJobStatus::Failed, QString());
+        return;
+    }
+    // The join runs here, beside the other machines' chunks of other files; the batch ends after it.
+    ++m_pendingChecks;
+    auto *join = new TLocalJobRunner(this);
+    m_joins << join;
+    auto console = std::make_shared<QStringList>();
+    connect(join, &TJobRunner::consoleText, this, [console](const QString &text, bool newEntry) {
+        ConsoleLineSplitter::apply(*console, {text, newEntry});
+    });
+    const auto done = [this, join, planned, joined = r, console](int exitCode) {
+        m_joins.removeOne(join);
+        join->deleteLater();
+        --m_pendingChecks;
+        m_states[m_planned.at(planned).Row].Joining = false;
+        TRemoteJobResult result = joined;
+        result.ExitValue = exitCode;
+        result.Ok = exitCode == 0 && QFileInfo(result.OutputFile).size() > 0;
+        if (result.Ok && !m_aborted) {
+            checkOutput(planned, result);
+        } else {
+            result.Output = *console;
+            finishJob(planned, result, m_aborted ? TJobStatus::Aborted : TJobStatus::Failed, QString());
+        }
+        if (m_pendingChecks == 0 && m_runFinished)
+            end();
+    };
+    connect(join, &TJobRunner::finished, this, [done](quint32 exitCode) { done(int(exitCode)); });
+    connect(join, &TJobRunner::failedToStart, this, [done, console](const QString &message) {
+        *console << message;
+        done(-1);
+    });
+    join->start(m_ffmpeg, ChunkJoinArgs(p.Pieces, p.Input, list, r.OutputFile), QString());
+}
+
+void TRemoteBatch::checkOutput(int planned, const TRemoteJobResult &r)
+{
+    const TPlanned &p = m_planned.at(planned);
+    TJobState &st = m_states[p.Row];
     // The output is opened and measured before it counts, as on this machine; in a worker, while the other
     // machines go on.
     st.Status = TJobStatus::Checking;
     publish(st);
     ++m_pendingChecks;
     auto *watcher = new QFutureWatcher<TOutputCheck>(this);
-    connect(watcher, &QFutureWatcher<TOutputCheck>::finished, this, [this, watcher, job, r] {
+    connect(watcher, &QFutureWatcher<TOutputCheck>::finished, this, [this, watcher, planned, r] {
         watcher->deleteLater();
         --m_pendingChecks;
         const TOutputCheck check = watcher->future().resultCount() > 0 ? watcher->future().result() : TOutputCheck{};
-        finishJob(job, r, check.Ok ? TJobStatus::Done : TJobStatus::Unusable, check.Reason);
+        finishJob(planned, r, check.Ok ? TJobStatus::Done : TJobStatus::Unusable, check.Reason);
         if (m_pendingChecks == 0 && m_runFinished)
             end();
     });
@@ -394,9 +670,12 @@ void TRemoteBatch::onJobFinished(int job, const TRemoteJobResult &r)
     }));
 }
 
-void TRemoteBatch::finishJob(int job, const TRemoteJobResult &r, TJobStatus status, const QString &reason)
+void TRemoteBatch::finishJob(int planned, const TRemoteJobResult &r, TJobStatus status, const QString &reason)
 {
-    const TPlanned &p = m_planned.at(job);
+    TPlanned &p = m_planned[planned];
+    p.Through = true;
+    if (p.Chunked)
+        QDir(p.WorkDir).removeRecursively();
     m_rowsThrough.insert(p.Row);
     m_shares[p.Row].Finished = true;
     TJobState &st = m_states[p.Row];
@@ -460,6 +739,8 @@ void TRemoteBatch::abort()
     if (!m_running || m_aborted)
         return;
     m_aborted = true;
+    for (TJobRunner *join : std::as_const(m_joins))
+        join->requestStop(2500);
     if (m_runner.isRunning()) {
         m_runner.abort();
     } else if (m_check.isRunning()) {
@@ -537,6 +818,11 @@ void TRemoteBatch::end()
                 st.Reason = u"the job did not come back"_s;
             publish(st);
         }
+    }
+    // No chunk stays behind, whatever ended the batch.
+    for (const TPlanned &p : std::as_const(m_planned)) {
+        if (p.Chunked)
+            QDir(p.WorkDir).removeRecursively();
     }
     emitFigures();
     const TBatchState last = batchState();

@@ -6,6 +6,8 @@
 
 #include "core/conversion/batch.h"
 #include "core/conversion/batch_figures.h"
+#include "core/conversion/chunk_plan.h"
+#include "core/conversion/job_runner.h"
 #include "core/media/video_file_info.h"
 #include "core/remote/machine_check.h"
 #include "core/remote/remote_runner.h"
@@ -60,6 +62,19 @@ private:
         TFileDates Dates;
         bool DatesRead = false;
         TVideoFileInfo Info; // the input's analysis, which the output is checked against
+        // A file whose video goes in chunks: cut here, each chunk a job of its own, joined here.
+        bool Chunked = false;
+        TCommandPieces Pieces;
+        QString WorkDir;
+        QList<TChunk> Plan;
+        QList<TChunkState> Chunks;
+        QList<double> ChunkSpeeds;
+        bool Through = false; // ended (a chunk failed, or the join is through)
+    };
+    // What a job of the parallel run is: a whole file, or one chunk of one.
+    struct TJobRef {
+        int Planned = -1;
+        int Chunk = -1; // -1: the whole file
     };
     struct TAnalysed {
         QList<TVideoFileInfo> Infos;
@@ -71,8 +86,16 @@ private:
     void writeScript();
     void refuseRow(int row, int fileNo, const QString &input, const QString &reason);
     void checked(const QList<TMachineStatus> &statuses);
+    TRemoteJob wholeJob(const TPlanned &p, const QString &token) const;
+    void cut();
+    void cutDone();
+    void checkMachines();
     void onJobFinished(int job, const TRemoteJobResult &r);
-    void finishJob(int job, const TRemoteJobResult &r, TJobStatus status, const QString &reason);
+    void chunkFinished(const TJobRef &ref, const TRemoteJobResult &r);
+    void chunkProgressed(TPlanned &p, TJobState &st);
+    void startJoin(int planned);
+    void checkOutput(int planned, const TRemoteJobResult &r);
+    void finishJob(int planned, const TRemoteJobResult &r, TJobStatus status, const QString &reason);
     void onRunFinished(bool aborted);
     void stopWith(const QString &text);
     void addNote(const QString &text, bool announce);
@@ -92,6 +115,10 @@ private:
     QList<TSshLogin> m_logins;
     QList<TPlanned> m_planned;
     QList<TRemoteJob> m_jobs;
+    QList<TJobRef> m_jobRefs; // by job
+    QString m_token;          // of this batch's temporary names
+    QFutureWatcher<QList<QList<TChunk>>> m_cutting;
+    QList<TJobRunner *> m_joins;
     QHash<int, TJobState> m_states; // by row
     QHash<int, QString> m_rowTexts; // the status words last told, by row
     int m_pendingChecks = 0;        // outputs being checked
