@@ -15,6 +15,38 @@ QString TerminalClock(qint64 ms)
     return ms < 0 ? u"--:--"_s : FormatClock(ms);
 }
 
+QString PlainFileStatusLine(const TJobState &job, int files)
+{
+    QString line = QFileInfo(job.Input).fileName();
+    if (job.FileNo > 0 && files > 0)
+        line += u" [%1/%2]"_s.arg(job.FileNo).arg(files);
+    QStringList parts;
+    if (job.Status == TJobStatus::Checking)
+        parts << u"checking"_s;
+    // An audio-only file has no frame count to measure against.
+    if (!job.AudioOnly)
+        parts << u"%1 %"_s.arg(job.Figures.Percent);
+    if (!job.Figures.SpeedText.isEmpty())
+        parts << job.Figures.SpeedText;
+    if (job.Figures.TimeLeftMs >= 0)
+        parts << TerminalClock(job.Figures.TimeLeftMs) + u" left"_s;
+    if (!job.Figures.Machine.isEmpty())
+        parts << u"on "_s + job.Figures.Machine;
+    return line + u": "_s + parts.join(u", "_s);
+}
+
+QString PlainBatchStatusLine(const TBatchState &state)
+{
+    QString line =
+        u"Batch: %1 of %2 files through, %3 %, %4 elapsed"_s.arg(state.Converted + state.Failed + state.Skipped)
+            .arg(state.CheckedCount)
+            .arg(state.Percent)
+            .arg(TerminalClock(state.ElapsedMs));
+    if (state.LeftMs >= 0)
+        line += u", "_s + TerminalClock(state.LeftMs) + u" left"_s;
+    return line;
+}
+
 TTerminalPresenter::TTerminalPresenter(const TAppStrings &strings, bool live, bool quiet, bool verbose, QObject *parent)
     : QObject(parent)
     , m_strings(strings)
@@ -23,6 +55,7 @@ TTerminalPresenter::TTerminalPresenter(const TAppStrings &strings, bool live, bo
     , m_verbose(verbose)
     , m_out(stdout)
     , m_err(stderr)
+    , m_plain(!live && !quiet)
 {}
 
 void TTerminalPresenter::attach(TBatch *batch, const QStringList &inputs)
@@ -38,7 +71,8 @@ void TTerminalPresenter::attach(TBatch *batch, const QStringList &inputs)
         if (announce && !m_quiet)
             message(text);
     });
-    connect(batch, &TBatch::finished, this, &TTerminalPresenter::onFinished);
+    connect(batch, &TBatch::finished, this,
+            [this](const TBatchResult &, const TBatchState &state) { onFinished(state); });
 }
 
 void TTerminalPresenter::message(const QString &text)
@@ -69,6 +103,7 @@ void TTerminalPresenter::onJobChanged(const TJobState &job)
     if (!IsFinalStatus(job.Status)) {
         m_running.insert(job.Row, job);
         redraw();
+        plainFileStatus(job);
         return;
     }
     m_running.remove(job.Row);
@@ -97,6 +132,57 @@ void TTerminalPresenter::onBatchChanged(const TBatchState &state)
 {
     m_batch = state;
     redraw();
+    plainBatchStatus();
+}
+
+void TTerminalPresenter::plainFileStatus(const TJobState &job)
+{
+    if (!m_plain || m_script)
+        return;
+    const bool running = job.Status == TJobStatus::Converting || job.Status == TJobStatus::Checking;
+    PlainShown &shown = m_plainShown[job.Row];
+    if (!shown.Started) {
+        if (!running && !job.Started)
+            return; // analysed ahead of its turn, or still waiting for a slot
+        shown.Started = true;
+        shown.Clock.start();
+        QString line = u"Started"_s;
+        if (job.FileNo > 0 && m_batch.CheckedCount > 0)
+            line += u" [%1/%2]"_s.arg(job.FileNo).arg(m_batch.CheckedCount);
+        m_err << line << ": " << job.Input << Qt::endl;
+        return;
+    }
+    if (!running)
+        return;
+    // A pipe or a log reads every line: one per tenth of the file, or one every few seconds while a slow file
+    // (or one without a frame count) crawls.
+    const bool hasFigures = job.Figures.Percent > 0 || job.Figures.Speed > 0;
+    const int step = job.AudioOnly ? -1 : job.Figures.Percent / 10;
+    const bool moved = job.Figures.Machine != shown.Machine;
+    if ((!hasFigures && !moved) || (!moved && step <= shown.PercentStep && shown.Clock.elapsed() < 5000))
+        return;
+    shown.PercentStep = qMax(shown.PercentStep, step);
+    shown.Machine = job.Figures.Machine;
+    shown.Clock.start();
+    m_err << PlainFileStatusLine(job, m_batch.CheckedCount) << Qt::endl;
+}
+
+void TTerminalPresenter::plainBatchStatus()
+{
+    if (!m_plain || m_script)
+        return;
+    const int through = m_batch.Converted + m_batch.Failed + m_batch.Skipped;
+    if (!m_plainBatchClock.isValid())
+        m_plainBatchClock.start();
+    // A line when a file is through, and every ten seconds while the figures move.
+    const bool news = through != m_plainThrough;
+    const bool moved = m_batch.Percent != m_plainBatchPercent && m_plainBatchClock.elapsed() >= 10000;
+    if (!news && !moved)
+        return;
+    m_plainThrough = through;
+    m_plainBatchPercent = m_batch.Percent;
+    m_plainBatchClock.start();
+    m_err << PlainBatchStatusLine(m_batch) << Qt::endl;
 }
 
 void TTerminalPresenter::redraw(bool force)
@@ -142,9 +228,11 @@ void TTerminalPresenter::clearLive()
     m_liveShown = false;
 }
 
-void TTerminalPresenter::onFinished()
+void TTerminalPresenter::onFinished(const TBatchState &state)
 {
     clearLive();
+    m_batch = state;
+    plainBatchStatus();
     // Rows never reached (an abort, a stop) get a line in their place, so that a script sees every file.
     for (int row = 0; !m_script && row < m_inputs.size(); ++row) {
         if (!m_ended.contains(row))
