@@ -26,6 +26,8 @@ private Q_SLOTS:
     void quickReport();
     void workersKeepTheOrder();
     void jsonForScripts();
+    void subtitlesLanguagesAndChapters_data();
+    void subtitlesLanguagesAndChapters();
     void badArguments_data();
     void badArguments();
     void filesThatCannotBeRead_data();
@@ -44,6 +46,7 @@ private:
     QTemporaryDir m_dir;
     QString m_video;
     QString m_audio;
+    QString m_mkv; // two subtitle tracks, stereo and 5.1 sound, chapters
 };
 
 TestCliInfo::Run TestCliInfo::cli(const QStringList &args)
@@ -72,6 +75,74 @@ void TestCliInfo::initTestCase()
     QVERIFY(
         testsupport::makeMedia(m_video, {u"-c:v"_s, u"libx264"_s, u"-pix_fmt"_s, u"yuv420p"_s, u"-c:a"_s, u"aac"_s}));
     QCOMPARE(testsupport::runFfmpeg({u"-f"_s, u"lavfi"_s, u"-i"_s, u"sine=duration=1"_s, u"-c:a"_s, u"aac"_s, m_audio}),
+             0);
+
+    const QString chapters = m_dir.filePath(u"chapters.txt"_s);
+    const QString srt = m_dir.filePath(u"line.srt"_s);
+    {
+        QFile c(chapters);
+        QVERIFY(c.open(QIODevice::WriteOnly));
+        c.write(";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1000\ntitle=Intro\n"
+                "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1000\nEND=2000\ntitle=Main part\n");
+        QFile t(srt);
+        QVERIFY(t.open(QIODevice::WriteOnly));
+        t.write("1\n00:00:00,000 --> 00:00:01,000\nHallo\n\n");
+    }
+    m_mkv = m_dir.filePath(u"tracks.mkv"_s);
+    // The second input is the chapters' metadata file; the subtitles come from the same text twice.
+    QCOMPARE(testsupport::runFfmpeg({u"-f"_s,
+                                     u"lavfi"_s,
+                                     u"-i"_s,
+                                     u"testsrc=size=160x120:rate=25:duration=2"_s,
+                                     u"-i"_s,
+                                     chapters,
+                                     u"-f"_s,
+                                     u"lavfi"_s,
+                                     u"-i"_s,
+                                     u"sine=duration=2"_s,
+                                     u"-i"_s,
+                                     srt,
+                                     u"-map"_s,
+                                     u"0:v"_s,
+                                     u"-map"_s,
+                                     u"2:a"_s,
+                                     u"-map"_s,
+                                     u"2:a"_s,
+                                     u"-map"_s,
+                                     u"3:s"_s,
+                                     u"-map"_s,
+                                     u"3:s"_s,
+                                     u"-map_metadata"_s,
+                                     u"1"_s,
+                                     u"-map_chapters"_s,
+                                     u"1"_s,
+                                     u"-c:v"_s,
+                                     u"libx264"_s,
+                                     u"-c:a"_s,
+                                     u"aac"_s,
+                                     u"-ac:a:0"_s,
+                                     u"2"_s,
+                                     u"-ac:a:1"_s,
+                                     u"6"_s,
+                                     u"-c:s"_s,
+                                     u"srt"_s,
+                                     u"-metadata:s:a:0"_s,
+                                     u"language=eng"_s,
+                                     u"-metadata:s:a:1"_s,
+                                     u"language=fra"_s,
+                                     u"-metadata:s:s:0"_s,
+                                     u"language=ger"_s,
+                                     u"-metadata:s:s:0"_s,
+                                     u"title=Alles"_s,
+                                     u"-metadata:s:s:1"_s,
+                                     u"language=eng"_s,
+                                     u"-metadata:s:s:1"_s,
+                                     u"title=Signs"_s,
+                                     u"-disposition:s:0"_s,
+                                     u"default"_s,
+                                     u"-disposition:s:1"_s,
+                                     u"forced"_s,
+                                     m_mkv}),
              0);
 }
 
@@ -175,6 +246,63 @@ void TestCliInfo::jsonForScripts()
     QCOMPARE(video[u"readable"_s].toBool(), true);
     QCOMPARE(files[3][u"video"_s].toArray().size(), 0);
     QCOMPARE(files[3][u"audio"_s].toArray().size(), 1);
+}
+
+void TestCliInfo::subtitlesLanguagesAndChapters_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::newRow("ffmpeg and mediainfo") << QString();
+    QTest::newRow("quick") << u"--quick"_s;
+}
+
+void TestCliInfo::subtitlesLanguagesAndChapters()
+{
+    QFETCH(QString, option);
+    QStringList args{u"--json"_s, m_mkv};
+    if (!option.isEmpty())
+        args.prepend(option);
+    const Run r = cli(args);
+    QCOMPARE(r.code, 0);
+    const QJsonObject file = QJsonDocument::fromJson(r.out.toUtf8()).array().at(0).toObject();
+    QVERIFY2(file[u"readable"_s].toBool(), qPrintable(r.out));
+
+    const QJsonArray subtitles = file[u"subtitles"_s].toArray();
+    QCOMPARE(subtitles.size(), 2);
+    // The names beside the codes: scripts match on the codes, people read the names.
+    const QJsonObject german = subtitles[0].toObject();
+    QCOMPARE(german[u"index"_s].toInt(), 3);
+    QCOMPARE(german[u"codec"_s].toString(), u"UTF-8"_s);
+    QCOMPARE(german[u"language"_s].toString(), u"German"_s);
+    QCOMPARE(german[u"language_code"_s].toString(), u"de"_s);
+    QCOMPARE(german[u"language_code_3"_s].toString(), u"deu"_s);
+    QCOMPARE(german[u"title"_s].toString(), u"Alles"_s);
+    QCOMPARE(german[u"default"_s].toBool(), true);
+    QCOMPARE(german[u"forced"_s].toBool(true), false);
+    const QJsonObject signs = subtitles[1].toObject();
+    QCOMPARE(signs[u"index"_s].toInt(), 4);
+    QCOMPARE(signs[u"language_code"_s].toString(), u"en"_s);
+    QCOMPARE(signs[u"title"_s].toString(), u"Signs"_s);
+    QCOMPARE(signs[u"default"_s].toBool(true), false);
+    QCOMPARE(signs[u"forced"_s].toBool(), true);
+
+    const QJsonArray audio = file[u"audio"_s].toArray();
+    QCOMPARE(audio.size(), 2);
+    QCOMPARE(audio[0][u"channels"_s].toInt(), 2);
+    QCOMPARE(audio[0][u"channel_order"_s].toString(), u"L R"_s);
+    QCOMPARE(audio[0][u"channel_positions"_s].toString(), u"2/0/0"_s);
+    QCOMPARE(audio[0][u"language_code"_s].toString(), u"en"_s);
+    QCOMPARE(audio[1][u"channels"_s].toInt(), 6);
+    QCOMPARE(audio[1][u"channel_positions"_s].toString(), u"3/2/0.1"_s);
+    QVERIFY2(audio[1][u"channel_order"_s].toString().split(u' ').size() == 6, qPrintable(r.out));
+    QCOMPARE(audio[1][u"language"_s].toString(), u"French"_s);
+    QCOMPARE(audio[1][u"language_code_3"_s].toString(), u"fra"_s);
+
+    const QJsonArray chapters = file[u"chapters"_s].toArray();
+    QCOMPARE(chapters.size(), 2);
+    QCOMPARE(chapters[0][u"start"_s].toDouble(), 0.0);
+    QCOMPARE(chapters[0][u"title"_s].toString(), u"Intro"_s);
+    QCOMPARE(chapters[1][u"start"_s].toDouble(), 1.0);
+    QCOMPARE(chapters[1][u"title"_s].toString(), u"Main part"_s);
 }
 
 void TestCliInfo::badArguments_data()

@@ -9,6 +9,7 @@
 
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <limits>
 #include <optional>
@@ -16,7 +17,10 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-enum Kind { General = 0, Video = 1, Audio = 2, KindCount = 7 };
+enum Kind { General = 0, Video = 1, Audio = 2, Text = 3, KindCount = 7 };
+
+// More subtitle tracks than any real file holds; a damaged header may claim thousands.
+constexpr int MaxSubtitleStreams = 255;
 
 template <typename T> void setIfFits(T &field, qint64 value)
 {
@@ -167,6 +171,8 @@ void fillAudio(const MediaInfoGetter &get, int i, TVideoFileInfo &vfi)
             setIfFits(a.Channels, *n);
     }
     a.ChannelsStr = value("Channel(s)/String");
+    a.ChannelOrder = value("ChannelLayout");
+    a.ChannelPositions = value("ChannelPositions/String2");
     if (const auto n = TryStrToInt(value("SamplingRate")))
         a.SamplingRate = *n;
     if (const auto n = TryStrToInt(value("BitDepth")))
@@ -176,10 +182,30 @@ void fillAudio(const MediaInfoGetter &get, int i, TVideoFileInfo &vfi)
     if (const auto n = TryStrToInt(value("Video_Delay")))
         a.VideoDelay = *n;
     a.Language = value("Language/String");
+    a.LanguageCode = value("Language");
+    a.LanguageCode3 = value("Language/String3");
     if (const auto n = TryStrToInt64(value("StreamSize")))
         a.StreamSize = *n;
     ApplyStreamSizeString(value("StreamSize/String"), a.StreamSizeStr, a.StreamSizeInPercent);
     a.EncodedLibrary = firstNonEmpty(value("Encoded_Library"), value("Encoded_Library/String"));
+}
+
+TSubtitleStreamInfo subtitle(const MediaInfoGetter &get, int i)
+{
+    auto value = [&](const char *key) { return get(Text, i, QString::fromLatin1(key)); };
+    TSubtitleStreamInfo t;
+    t.Codec = value("Format");
+    t.CodecID = value("CodecID");
+    t.Language = value("Language/String");
+    t.LanguageCode = value("Language");
+    t.LanguageCode3 = value("Language/String3");
+    t.Title = value("Title");
+    t.Default = value("Default") == "Yes"_L1;
+    t.Forced = value("Forced") == "Yes"_L1;
+    // Transport streams number their streams "0-2" (program and stream); only a plain number is FFmpeg's.
+    if (const auto n = TryStrToInt(value("StreamOrder")); n && *n >= 0)
+        t.StreamIndex = *n;
+    return t;
 }
 
 void replaceFirst(QString &text, QLatin1StringView what, QLatin1StringView with)
@@ -242,6 +268,10 @@ void FillFromMediaInfo(const MediaInfoGetter &get, TVideoFileInfo &vfi)
     const int audios = counts[Audio] ? qMin(*counts[Audio], MaxAudioStreams) : 0;
     for (int i = 0; i < audios; ++i)
         fillAudio(get, i, vfi);
+    vfi.SubtitleStreams.clear();
+    const int subtitles = counts[Text] ? qBound(0, *counts[Text], MaxSubtitleStreams) : 0;
+    for (int i = 0; i < subtitles; ++i)
+        vfi.SubtitleStreams.append(subtitle(get, i));
 
     // A file without sound (or whose audio states no length) still has a playing time: the
     // container's, else the first video stream's.
@@ -256,6 +286,28 @@ void FillFromMediaInfo(const MediaInfoGetter &get, TVideoFileInfo &vfi)
     }
 }
 
+void ApplyMediaInfoChapters(const QList<QPair<QString, QString>> &entries, TVideoFileInfo &vfi)
+{
+    // "00:01:02.500"; older libraries name the entry "_00_01_02_500".
+    static const QRegularExpression start(u"^_?(\\d+)[:_](\\d{2})[:_](\\d{2})[._](\\d{3})"_s);
+    // A title may carry its language in front ("en:Intro"); "Act 1: The Start" is a title of its own.
+    static const QRegularExpression language(u"^[a-z]{2,3}(-[A-Za-z0-9]+)?:"_s);
+    vfi.Chapters.clear();
+    for (const auto &[name, text] : entries) {
+        const QRegularExpressionMatch m = start.match(name);
+        if (!m.hasMatch())
+            continue;
+        TChapterInfo c;
+        c.StartMs =
+            ((m.captured(1).toLongLong() * 60 + m.captured(2).toLongLong()) * 60 + m.captured(3).toLongLong()) * 1000 +
+            m.captured(4).toLongLong();
+        c.Title = text;
+        if (const QRegularExpressionMatch l = language.match(text); l.hasMatch())
+            c.Title = text.mid(l.capturedLength());
+        vfi.Chapters.append(c);
+    }
+}
+
 bool AnalyzeWithMediaInfo(const QString &fileName, const QString &libraryPath, TVideoFileInfo &vfi)
 {
     const QFileInfo file(fileName);
@@ -266,6 +318,7 @@ bool AnalyzeWithMediaInfo(const QString &fileName, const QString &libraryPath, T
         return false;
     vfi.MediaInfoFull = mi.inform();
     FillFromMediaInfo([&mi](int kind, int number, const QString &key) { return mi.get(kind, number, key); }, vfi);
+    ApplyMediaInfoChapters(mi.chapterEntries(), vfi);
     mi.close();
     return true;
 }

@@ -6,6 +6,9 @@
 #include "core/app/app_params.h"
 #include "core/media/video_file_info.h"
 
+#include <QList>
+#include <QPair>
+
 #include <functional>
 
 struct TAppParams;
@@ -17,6 +20,9 @@ using MediaInfoGetter = std::function<QString(int kind, int streamNumber, const 
 
 // The conversion rules from MediaInfo's values to the record, over any source of values.
 void FillFromMediaInfo(const MediaInfoGetter &get, TVideoFileInfo &vfi);
+
+// The chapters from the menu entries that MediaInfoHandle::chapterEntries gives.
+void ApplyMediaInfoChapters(const QList<QPair<QString, QString>> &entries, TVideoFileInfo &vfi);
 
 // "1.25 GiB (95%)" gives "1.25 GB" and 95; a text without "(" is kept whole and the percentage unchanged.
 void ApplyStreamSizeString(const QString &text, QString &sizeStr, quint8 &percent);

@@ -69,6 +69,8 @@ QJsonObject audioStream(const TAudioStreamInfo &a)
         {u"bitrate_mode"_s, text(a.BitrateMode)},
         {u"channels"_s, positive(qint64(a.Channels))},
         {u"channel_layout"_s, text(a.ChannelsStr)},
+        {u"channel_order"_s, text(a.ChannelOrder)},
+        {u"channel_positions"_s, text(a.ChannelPositions)},
         {u"sampling_rate"_s, positive(qint64(a.SamplingRate))},
         {u"bits_per_sample"_s, positive(qint64(a.BitsPerSample))},
         {u"samples"_s, positive(qint64(a.Frames))},
@@ -76,8 +78,25 @@ QJsonObject audioStream(const TAudioStreamInfo &a)
         // A delay of 0 is a value, not a gap.
         {u"video_delay"_s, a.VideoDelay / 1000.0},
         {u"language"_s, text(a.Language)},
+        {u"language_code"_s, text(a.LanguageCode)},
+        {u"language_code_3"_s, text(a.LanguageCode3)},
         {u"stream_size"_s, streamSize(a.StreamSize, a.StreamSizeInPercent)},
         {u"encoded_library"_s, text(a.EncodedLibrary)},
+    };
+}
+
+QJsonObject subtitleStream(const TSubtitleStreamInfo &t)
+{
+    return QJsonObject{
+        {u"index"_s, t.StreamIndex >= 0 ? QJsonValue(t.StreamIndex) : QJsonValue(QJsonValue::Null)},
+        {u"codec"_s, text(t.Codec)},
+        {u"codec_id"_s, text(t.CodecID)},
+        {u"language"_s, text(t.Language)},
+        {u"language_code"_s, text(t.LanguageCode)},
+        {u"language_code_3"_s, text(t.LanguageCode3)},
+        {u"title"_s, text(t.Title)},
+        {u"default"_s, t.Default},
+        {u"forced"_s, t.Forced},
     };
 }
 
@@ -91,6 +110,12 @@ QJsonObject FileInfoToJson(const TVideoFileInfo &vfi, const QString &analysis, s
     QJsonArray audios;
     for (int i = 0; i < qMin<int>(vfi.NumberOfAudioStreams, MaxAudioStreams); ++i)
         audios.append(audioStream(vfi.AudioStreams[i]));
+    QJsonArray subtitles;
+    for (const TSubtitleStreamInfo &t : vfi.SubtitleStreams)
+        subtitles.append(subtitleStream(t));
+    QJsonArray chapters;
+    for (const TChapterInfo &c : vfi.Chapters)
+        chapters.append(QJsonObject{{u"start"_s, double(c.StartMs) / 1000.0}, {u"title"_s, text(c.Title)}});
     QJsonArray lines;
     for (const TSTreamInfoStr &slot : vfi.StreamsStr) {
         if (!slot.StreamExists)
@@ -113,6 +138,8 @@ QJsonObject FileInfoToJson(const TVideoFileInfo &vfi, const QString &analysis, s
         {u"data_streams"_s, int(vfi.NumberOfDataStreams)},
         {u"video"_s, videos},
         {u"audio"_s, audios},
+        {u"subtitles"_s, subtitles},
+        {u"chapters"_s, chapters},
         {u"ffmpeg_streams"_s, lines},
     };
 }

@@ -22,6 +22,7 @@ struct MediaInfoFunctions {
     using CloseFn = void (*)(void *);
     using InformFn = const wchar_t *(*)(void *, size_t);
     using GetFn = const wchar_t *(*)(void *, int, size_t, const wchar_t *, int, int);
+    using GetIFn = const wchar_t *(*)(void *, int, size_t, size_t, int);
     using OptionFn = const wchar_t *(*)(void *, const wchar_t *, const wchar_t *);
 
     NewFn New = nullptr;
@@ -30,11 +31,14 @@ struct MediaInfoFunctions {
     CloseFn Close = nullptr;
     InformFn Inform = nullptr;
     GetFn Get = nullptr;
+    GetIFn GetI = nullptr;
     OptionFn Option = nullptr;
 };
 
 namespace {
+constexpr int InfoName = 0;
 constexpr int InfoText = 1;
+constexpr int MenuKind = 6;
 constexpr int SearchByName = 0;
 
 bool localeEncodesAnyName()
@@ -83,8 +87,9 @@ const MediaInfoFunctions *loadLibrary(const QString &path)
         resolve(module, "MediaInfo_Close", f.Close);
         resolve(module, "MediaInfo_Inform", f.Inform);
         resolve(module, "MediaInfo_Get", f.Get);
+        resolve(module, "MediaInfo_GetI", f.GetI);
         resolve(module, "MediaInfo_Option", f.Option);
-        if (f.New && f.Delete && f.Open && f.Close && f.Inform && f.Get && f.Option) {
+        if (f.New && f.Delete && f.Open && f.Close && f.Inform && f.Get && f.GetI && f.Option) {
             // A process-wide setting of the library; set once here rather than racing per analysis.
             f.Option(nullptr, L"Complete", L"0");
             result = f;
@@ -184,4 +189,24 @@ QString MediaInfoHandle::get(int kind, int streamNumber, const QString &key)
         return {};
     const std::wstring name = key.toStdWString();
     return fromWide(m_functions->Get(m_handle, kind, size_t(streamNumber), name.c_str(), InfoText, SearchByName));
+}
+
+QList<QPair<QString, QString>> MediaInfoHandle::chapterEntries()
+{
+    QList<QPair<QString, QString>> entries;
+    const int menus = get(MenuKind, 0, u"StreamCount"_s).toInt();
+    for (int menu = 0; menu < menus && entries.isEmpty(); ++menu) {
+        bool ok1 = false;
+        bool ok2 = false;
+        const qlonglong begin = get(MenuKind, menu, u"Chapters_Pos_Begin"_s).toLongLong(&ok1);
+        const qlonglong end = get(MenuKind, menu, u"Chapters_Pos_End"_s).toLongLong(&ok2);
+        if (!ok1 || !ok2 || begin < 0 || end <= begin)
+            continue;
+        for (qlonglong i = begin; i < end; ++i) {
+            const QString name = fromWide(m_functions->GetI(m_handle, MenuKind, size_t(menu), size_t(i), InfoName));
+            const QString text = fromWide(m_functions->GetI(m_handle, MenuKind, size_t(menu), size_t(i), InfoText));
+            entries.append({name, text});
+        }
+    }
+    return entries;
 }

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QFile>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 #include <memory>
@@ -29,6 +31,9 @@ public:
     QString inform();
     // kind: 0 general, 1 video, 2 audio, 3 text, 4 other, 5 image, 6 menu; the value as text, by key name.
     QString get(int kind, int streamNumber, const QString &key);
+    // The chapter entries of the first menu that has any, as the library names them: the start
+    // ("00:01:02.500") and the title (sometimes behind a language: "en:Intro").
+    QList<QPair<QString, QString>> chapterEntries();
 
 private:
     const MediaInfoFunctions *m_functions = nullptr;

@@ -1,6 +1,7 @@
 // The analysis result of one media file: container facts, stream records and the raw FFmpeg stream lines.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -42,12 +43,16 @@ struct TAudioStreamInfo {
     QString Profile;
     qint32 SamplingRate = 0; // Hz
     quint8 Channels = 0;
-    QString ChannelsStr;
+    QString ChannelsStr;      // "2 channels"
+    QString ChannelOrder;     // the speakers in the stream's order: "C L R Ls Rs LFE"
+    QString ChannelPositions; // front/surround/LFE: "3/2/0.1"
     quint8 BitsPerSample = 0;
     quint32 Frames = 0; // samples
     qint32 Bitrate = 0; // kbit/s
     QString BitrateMode;
-    QString Language;
+    QString Language;      // the language's name: "German"
+    QString LanguageCode;  // ISO 639-1 where the language has one ("de"), else as tagged
+    QString LanguageCode3; // ISO 639-2: "deu"
     qint32 VideoDelay = 0; // ms
     qint64 StreamSize = 0;
     QString StreamSizeStr;
@@ -55,6 +60,23 @@ struct TAudioStreamInfo {
     QString EncodedLibrary;
     quint8 StreamIndex = 0;
     qint32 DurationMs = 0;
+};
+
+struct TSubtitleStreamInfo {
+    QString Codec;   // "UTF-8", "PGS", "ASS"
+    QString CodecID; // "S_TEXT/UTF8"
+    QString Language;
+    QString LanguageCode;
+    QString LanguageCode3;
+    QString Title;
+    bool Default = false;
+    bool Forced = false;
+    int StreamIndex = -1; // within the container, as FFmpeg counts; -1: not known
+};
+
+struct TChapterInfo {
+    qint64 StartMs = 0;
+    QString Title;
 };
 
 inline constexpr int MaxStreamLines = 64; // slots of StreamsStr (the parser keeps at most 63 lines)
@@ -78,6 +100,8 @@ struct TVideoFileInfo {
     quint8 NumberOfVideoStreams = 0;
     quint16 NumberOfDataStreams = 0; // every stream except MediaInfo's general one
     QString EncodedApplication;
+    QList<TSubtitleStreamInfo> SubtitleStreams;
+    QList<TChapterInfo> Chapters;
     QString MediaInfoFull; // MediaInfo's text report
     // Why the FFmpeg analysis gave no answer (it passed its deadline, stopped); empty when it answered.
     // A conversion refuses a file with a problem here: its streams are not known.

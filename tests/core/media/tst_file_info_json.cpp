@@ -53,11 +53,15 @@ void TestFileInfoJson::wholeDocument()
     a.CodecFF = u"aac"_s;
     a.SamplingRate = 44100;
     a.Channels = 2;
-    a.ChannelsStr = u"L R"_s;
+    a.ChannelsStr = u"2 channels"_s;
+    a.ChannelOrder = u"L R"_s;
+    a.ChannelPositions = u"2/0/0"_s;
     a.Frames = 2712150;
     a.Bitrate = 48;
     a.BitrateMode = u"VBR"_s;
-    a.Language = u"de"_s;
+    a.Language = u"German"_s;
+    a.LanguageCode = u"de"_s;
+    a.LanguageCode3 = u"deu"_s;
     a.VideoDelay = -40;
     a.DurationMs = 61500;
     a.StreamIndex = 1;
@@ -66,6 +70,20 @@ void TestFileInfoJson::wholeDocument()
     b.Exists = true;
     b.Codec = u"PCM"_s;
     b.StreamIndex = 2;
+    TSubtitleStreamInfo forced;
+    forced.Codec = u"UTF-8"_s;
+    forced.CodecID = u"S_TEXT/UTF8"_s;
+    forced.Language = u"English"_s;
+    forced.LanguageCode = u"en"_s;
+    forced.LanguageCode3 = u"eng"_s;
+    forced.Title = u"Signs"_s;
+    forced.Forced = true;
+    forced.StreamIndex = 3;
+    TSubtitleStreamInfo unknown; // a transport stream's, of which little is known
+    unknown.Codec = u"PGS"_s;
+    unknown.Default = true;
+    vfi.SubtitleStreams = {forced, unknown};
+    vfi.Chapters = {{0, u"Intro"_s}, {61250, QString()}};
     vfi.StreamsStr[0] = {true, u"Stream #0:0: Video: h264 (High), yuv420p(progressive), 160x120, 25 fps"_s};
     vfi.StreamsStr[1] = {true, u"Stream #0:1(ger): Audio: aac (LC), 44100 Hz, stereo, fltp (default)"_s};
     vfi.StreamsStr[2] = {true, u"Stream #0:2: Audio: pcm_s16le, 8000 Hz, mono, s16, 128 kb/s"_s};
@@ -92,15 +110,27 @@ void TestFileInfoJson::wholeDocument()
       }],
       "audio": [{
         "index": 1, "codec": "AAC LC", "codec_id": "A_AAC-2", "codec_ffmpeg": "aac", "profile": null,
-        "bitrate_kbps": 48, "bitrate_mode": "VBR", "channels": 2, "channel_layout": "L R",
+        "bitrate_kbps": 48, "bitrate_mode": "VBR", "channels": 2, "channel_layout": "2 channels",
+        "channel_order": "L R", "channel_positions": "2/0/0",
         "sampling_rate": 44100, "bits_per_sample": null, "samples": 2712150, "duration": 61.5,
-        "video_delay": -0.04, "language": "de", "stream_size": null, "encoded_library": null
+        "video_delay": -0.04, "language": "German", "language_code": "de", "language_code_3": "deu",
+        "stream_size": null, "encoded_library": null
       }, {
         "index": 2, "codec": "PCM", "codec_id": null, "codec_ffmpeg": null, "profile": null,
         "bitrate_kbps": null, "bitrate_mode": null, "channels": null, "channel_layout": null,
+        "channel_order": null, "channel_positions": null,
         "sampling_rate": null, "bits_per_sample": null, "samples": null, "duration": null,
-        "video_delay": 0, "language": null, "stream_size": null, "encoded_library": null
+        "video_delay": 0, "language": null, "language_code": null, "language_code_3": null,
+        "stream_size": null, "encoded_library": null
       }],
+      "subtitles": [{
+        "index": 3, "codec": "UTF-8", "codec_id": "S_TEXT/UTF8", "language": "English", "language_code": "en",
+        "language_code_3": "eng", "title": "Signs", "default": false, "forced": true
+      }, {
+        "index": null, "codec": "PGS", "codec_id": null, "language": null, "language_code": null,
+        "language_code_3": null, "title": null, "default": true, "forced": false
+      }],
+      "chapters": [{"start": 0, "title": "Intro"}, {"start": 61.25, "title": null}],
       "ffmpeg_streams": [
         {"stream": "Stream #0:0", "description": "Video: h264 (High), yuv420p(progressive), 160x120, 25 fps"},
         {"stream": "Stream #0:1(ger)", "description": "Audio: aac (LC), 44100 Hz, stereo, fltp (default)"},

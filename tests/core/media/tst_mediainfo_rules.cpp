@@ -23,6 +23,9 @@ private Q_SLOTS:
     void audioCodec_data();
     void audioCodec();
     void audioDurationAndChannels();
+    void subtitleStreams();
+    void chapters_data();
+    void chapters();
     void streamSizeString_data();
     void streamSizeString();
     void emptyTextOverwritesNumbersDoNot();
@@ -256,6 +259,77 @@ void TestMediaInfoRules::audioCodec()
     FillFromMediaInfo(mi.getter(), vfi);
     QTEST(vfi.AudioStreams[0].Codec, "codec");
     QCOMPARE(vfi.AudioStreams[0].CodecID, u"mp4a-40-2"_s);
+}
+
+// Flags come as "Yes"/"No"; a transport stream's "0-2" is no FFmpeg index; a damaged header that claims
+// thousands of tracks does not make thousands of records.
+void TestMediaInfoRules::subtitleStreams()
+{
+    FakeMediaInfo mi = oneOfEach();
+    mi.set(3, 0, u"StreamCount"_s, u"3"_s)
+        .set(3, 0, u"Format"_s, u"UTF-8"_s)
+        .set(3, 0, u"Language"_s, u"de"_s)
+        .set(3, 0, u"Language/String"_s, u"German"_s)
+        .set(3, 0, u"Language/String3"_s, u"deu"_s)
+        .set(3, 0, u"Title"_s, u"Full"_s)
+        .set(3, 0, u"Default"_s, u"Yes"_s)
+        .set(3, 0, u"Forced"_s, u"No"_s)
+        .set(3, 0, u"StreamOrder"_s, u"3"_s)
+        .set(3, 1, u"Format"_s, u"PGS"_s)
+        .set(3, 1, u"Forced"_s, u"Yes"_s)
+        .set(3, 1, u"StreamOrder"_s, u"0-2"_s);
+    TVideoFileInfo vfi;
+    vfi.SubtitleStreams.append(TSubtitleStreamInfo{}); // a record analysed again starts afresh
+    FillFromMediaInfo(mi.getter(), vfi);
+    QCOMPARE(vfi.SubtitleStreams.size(), 3);
+    const TSubtitleStreamInfo &full = vfi.SubtitleStreams[0];
+    QCOMPARE(full.Codec, u"UTF-8"_s);
+    QCOMPARE(full.Language, u"German"_s);
+    QCOMPARE(full.LanguageCode, u"de"_s);
+    QCOMPARE(full.LanguageCode3, u"deu"_s);
+    QCOMPARE(full.Title, u"Full"_s);
+    QVERIFY(full.Default && !full.Forced);
+    QCOMPARE(full.StreamIndex, 3);
+    const TSubtitleStreamInfo &pgs = vfi.SubtitleStreams[1];
+    QVERIFY(!pgs.Default && pgs.Forced);
+    QCOMPARE(pgs.StreamIndex, -1);
+    QCOMPARE(vfi.SubtitleStreams[2].Codec, QString());
+
+    mi.set(3, 0, u"StreamCount"_s, u"100000"_s);
+    FillFromMediaInfo(mi.getter(), vfi);
+    QCOMPARE(vfi.SubtitleStreams.size(), 255);
+}
+
+void TestMediaInfoRules::chapters_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("startMs"); // -1: no chapter
+    QTest::addColumn<QString>("title");
+    QTest::newRow("plain") << u"00:01:02.500"_s << u"Intro"_s << qint64(62500) << u"Intro"_s;
+    QTest::newRow("past a day's hours") << u"26:00:00.001"_s << u"Late"_s << qint64(93600001) << u"Late"_s;
+    QTest::newRow("older name") << u"_00_00_05_000"_s << u"Five"_s << qint64(5000) << u"Five"_s;
+    QTest::newRow("language in front") << u"00:00:01.000"_s << u"en:Main part"_s << qint64(1000) << u"Main part"_s;
+    QTest::newRow("region in front") << u"00:00:01.000"_s << u"pt-BR:Parte"_s << qint64(1000) << u"Parte"_s;
+    QTest::newRow("colon of the title") << u"00:00:01.000"_s << u"Act 1: Start"_s << qint64(1000) << u"Act 1: Start"_s;
+    QTest::newRow("no title") << u"00:00:01.000"_s << QString() << qint64(1000) << QString();
+    QTest::newRow("not a time") << u"Chapters_Pos_End"_s << u"9"_s << qint64(-1) << QString();
+}
+
+void TestMediaInfoRules::chapters()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(qint64, startMs);
+    QFETCH(QString, title);
+    TVideoFileInfo vfi;
+    vfi.Chapters.append(TChapterInfo{7, u"stale"_s});
+    ApplyMediaInfoChapters({{name, text}}, vfi);
+    QCOMPARE(vfi.Chapters.size(), startMs < 0 ? 0 : 1);
+    if (startMs >= 0) {
+        QCOMPARE(vfi.Chapters[0].StartMs, startMs);
+        QCOMPARE(vfi.Chapters[0].Title, title);
+    }
 }
 
 void TestMediaInfoRules::audioDurationAndChannels()
