@@ -54,15 +54,25 @@ configure_and_build() {
   cmake --build --preset "$preset" "${targets[@]}" || die "building failed"
 }
 
-# build_package: the Debian package from the release build, checked by lintian (errors fail, warnings
-# are printed). The tests unpack the newest package in build/package.
+# build_package: the Debian packages halvex and halvex-cli from the release build (with Debian's hardening
+# flags), checked by lintian: errors and hardening tags fail, other warnings are printed. The tests unpack
+# the newest packages in build/package.
 build_package() {
+  cd "$HALVEX_ROOT" || die "cannot enter $HALVEX_ROOT"
+  # Configured again each time, so that a build folder made before the preset's flags gets them.
+  cmake --preset release >/dev/null || die "configuring failed"
   configure_and_build release halvex halvex-cli halvex_compressed_docs
-  rm -f "$HALVEX_ROOT"/build/package/halvex_*.deb
+  rm -f "$HALVEX_ROOT"/build/package/halvex_*.deb "$HALVEX_ROOT"/build/package/halvex-cli_*.deb
   (cd "$HALVEX_ROOT/build/release" && cpack -G DEB) >/dev/null || die "cpack failed"
-  local deb
-  deb=$(ls "$HALVEX_ROOT"/build/package/halvex_*.deb) || die "cpack made no package"
-  echo "halvex: built $deb"
-  lintian --fail-on error "$deb" \
-    || die "lintian found errors in $deb"
+  local debs=() deb report
+  mapfile -t debs < <(ls "$HALVEX_ROOT"/build/package/halvex_*.deb "$HALVEX_ROOT"/build/package/halvex-cli_*.deb 2>/dev/null)
+  [ ${#debs[@]} -eq 2 ] || die "cpack did not make the two packages halvex and halvex-cli"
+  for deb in "${debs[@]}"; do
+    echo "halvex: built $deb"
+    report=$(lintian --fail-on error --display-info "$deb") || { printf '%s\n' "$report"; die "lintian found errors in $deb"; }
+    [ -z "$report" ] || printf '%s\n' "$report"
+    if grep -q 'hardening-' <<<"$report"; then
+      die "lintian found binaries without Debian's hardening in $deb"
+    fi
+  done
 }
