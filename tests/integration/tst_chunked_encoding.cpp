@@ -100,6 +100,7 @@ private Q_SLOTS:
     void failedChunkRunsOnceMore();
     void abortReachesEveryChunk();
     void shellScriptMakesTheSameCuts();
+    void twoPassesStayWhole();
 
 private:
     QTemporaryDir m_dir;
@@ -327,6 +328,23 @@ void TstChunkedEncoding::shellScriptMakesTheSameCuts()
              u"1500"_s);
     QCOMPARE(QDir(out.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
              (QStringList{u"convert.sh"_s, u"four scenes.mkv"_s}));
+}
+
+void TstChunkedEncoding::twoPassesStayWhole()
+{
+    QTemporaryDir out;
+    const QString profile = out.filePath(u"two passes.ini"_s);
+    QFile f(profile);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("[MAIN]\nOutputFormat=MP4\n[MP4]\nVideoCodec=H264\nRateControl=BITRATE\nVideoBitrate=300\n"
+            "Video2Pass=1\n");
+    f.close();
+    const QString converted = out.filePath(u"converted"_s);
+    const auto r = runCli({u"convert"_s, u"--profile"_s, profile, u"--chunk-seconds"_s, u"10"_s, u"--jobs"_s, u"2"_s,
+                           u"--verbose"_s, u"--out"_s, converted, m_source});
+    QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+    QVERIFY2(r.err.contains(u"Converted whole, not in chunks: two passes are run over the whole file."_s),
+             qPrintable(r.err));
 }
 
 QTEST_GUILESS_MAIN(TstChunkedEncoding)

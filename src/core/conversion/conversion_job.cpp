@@ -283,8 +283,12 @@ void TConversionJob::buildAndRun()
 {
     const TConversionSettings &s = m_ctx.Options.Settings;
     const TEnabling en = ComputeEnabling(s);
-    // Running files share the processors: the encoder's automatic thread count is taken from its share.
-    const int cpus = m_ctx.Slots > 1 ? std::max(2, GetCpuCount() / m_ctx.Slots) : GetCpuCount();
+    QString whyWhole;
+    const bool chunksAsked = ChunksApply(s, en, m_fileInfo.Duration, GetAdditionalParamsStr(s).trimmed(), &whyWhole);
+    // Running files share the processors: the encoder's automatic thread count is taken from its share. A
+    // file in chunks takes a slot a chunk; a batch of fewer files than slots leaves no slot idle.
+    const int sharing = chunksAsked ? m_ctx.Slots : std::clamp(m_ctx.CheckedCount, 1, m_ctx.Slots);
+    const int cpus = sharing > 1 ? std::max(2, GetCpuCount() / sharing) : GetCpuCount();
     TBuildContext ctx{s,
                       en,
                       m_fileInfo,
@@ -304,18 +308,17 @@ void TConversionJob::buildAndRun()
         return;
     }
     TCommandPieces p = built.Pieces;
-    QString whyWhole;
-    const bool chunks = ChunksApply(s, en, m_fileInfo.Duration, p.AddParams, &whyWhole) && !PiecesVideoMap(p).isEmpty();
-    if (!whyWhole.isEmpty())
-        m_notes << whyWhole;
-    if (m_ctx.Slots > 1 && !QString(p.VParams + u' ' + p.AdvParams + u' ' + p.AddParams).contains(u"-threads "_s)) {
+    const bool chunks = chunksAsked && !PiecesVideoMap(p).isEmpty();
+    if (sharing > 1 && !QString(p.VParams + u' ' + p.AdvParams + u' ' + p.AddParams).contains(u"-threads "_s)) {
         // Encoders that pick their own thread count would each take every processor. The user's
         // parameters come after this and still win.
-        const int threads = std::max(1, GetCpuCount() / m_ctx.Slots);
+        const int threads = std::max(1, GetCpuCount() / sharing);
         p.AddParams = QString(u"-threads "_s + QString::number(threads) + u' ' + p.AddParams).trimmed();
     }
     m_pieces = p;
     m_notes = built.Notes;
+    if (!whyWhole.isEmpty())
+        m_notes << whyWhole;
     m_preset = UsesSpeedPreset(s);
     // What the user cannot touch does not take effect: the enabling rules decide with the box.
     m_twoPass = RunsTwoPasses(s, en);
