@@ -1297,6 +1297,31 @@ private Q_SLOTS:
         QVERIFY(itemEnabled(audio, acWma2));
     }
 
+    // Chunks: a box and its length; not with two passes or a burned subtitle.
+    void mp4Chunks()
+    {
+        auto w = makeWindow();
+        ctl<QTabWidget>(*w, "pcVideoFormat")->setCurrentIndex(2);
+        auto *box = ctl<QCheckBox>(*w, "chMp4Chunks");
+        auto *seconds = ctl<QSpinBox>(*w, "spMp4ChunkSeconds");
+        QVERIFY(box->isEnabled() && !box->isChecked());
+        QVERIFY(!seconds->isEnabled());
+        QCOMPARE(w->conversionSettings().Mp4.ChunkSeconds, 0);
+        box->setChecked(true);
+        QVERIFY(seconds->isEnabled());
+        QCOMPARE(w->conversionSettings().Mp4.ChunkSeconds, 60);
+        seconds->setValue(20);
+        QCOMPARE(w->conversionSettings().Mp4.ChunkSeconds, 20);
+        ctl<QComboBox>(*w, "cbMp4RateControl")->setCurrentIndex(rcBitrate);
+        ctl<QCheckBox>(*w, "chMp4Video2Pass")->setChecked(true);
+        QVERIFY(!box->isEnabled());
+        QVERIFY(!seconds->isEnabled());
+        ctl<QCheckBox>(*w, "chMp4Video2Pass")->setChecked(false);
+        box->setChecked(false);
+        QCOMPARE(w->conversionSettings().Mp4.ChunkSeconds, 0);
+        QCOMPARE(seconds->value(), 20);
+    }
+
     // Audio and subtitle tracks: a list each, languages typed beside it, and the burn-in box; copy,
     // default and paste carry them.
     void mp4TrackChoices()

@@ -43,7 +43,7 @@ TConversionSettings unusualSettings()
     s.Audio = {acAc3, u"192"_s, u"48000"_s, 3, true, 250};
     // The container is written only while its page is active.
     s.Mp4 = {mcMp4,  mvcVp9, rcBitrate, u"40"_s,      u"3000"_s, u"50"_s, u"2.35"_s,
-             u"4"_s, true,   true,      u"deu,eng"_s, u"fra"_s,  true};
+             u"4"_s, true,   true,      u"deu,eng"_s, u"fra"_s,  true,    45};
     TAdvancedSettings &a = s.Advanced;
     a.Resolution = 5;
     a.ResWidth = 1280;
@@ -77,6 +77,7 @@ QString field(const TConversionSettings &s, const QString &name)
         {u"OutputFormat"_s, QString::number(int(s.OutputFormat))},
         {u"MP4/AudioTracks"_s, s.Mp4.AudioTracks},
         {u"MP4/SubtitleTracks"_s, s.Mp4.SubtitleTracks},
+        {u"MP4/ChunkSeconds"_s, QString::number(s.Mp4.ChunkSeconds)},
         {u"AVI/VideoCodec"_s, QString::number(s.Avi.VideoCodec)},
         {u"AVI/VideoBitrate"_s, s.Avi.VideoBitrate},
         {u"AVI/VideoFPS"_s, s.Avi.VideoFPS},
@@ -248,6 +249,10 @@ private Q_SLOTS:
             << QByteArray("[MP4]\nKeepSubtitles=0\nSubtitleTracks=Eng") << u"MP4/SubtitleTracks"_s << u"eng"_s;
         QTest::newRow("no track keys keep the choice") << QByteArray("[MP4]") << u"MP4/AudioTracks"_s << u"deu,eng"_s;
         QTest::newRow("all in lower case") << QByteArray("[MP4]\nAudioTracks=all") << u"MP4/AudioTracks"_s << u"ALL"_s;
+        QTest::newRow("no chunk length keeps the length") << QByteArray("[MP4]") << u"MP4/ChunkSeconds"_s << u"45"_s;
+        QTest::newRow("chunk length") << QByteArray("[MP4]\nChunkSeconds=30") << u"MP4/ChunkSeconds"_s << u"30"_s;
+        QTest::newRow("chunk length past an hour")
+            << QByteArray("[MP4]\nChunkSeconds=99999") << u"MP4/ChunkSeconds"_s << u"3600"_s;
         QTest::newRow("languages tidied")
             << QByteArray("[MP4]\nAudioTracks= ENG; pol ,eng") << u"MP4/AudioTracks"_s << u"eng,pol"_s;
     }
