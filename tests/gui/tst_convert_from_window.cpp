@@ -7,9 +7,9 @@
 #include "gui/conversion/form_cmd_line.h"
 #include "gui/conversion/form_errors.h"
 #include "gui/conversion/form_progress.h"
-#include "gui/conversion/gui_helpers.h"
 #include "gui/conversion/ui_services.h"
 #include "gui/media/form_file_info.h"
+#include "gui/shared/gui_helpers.h"
 #include "support/test_media.h"
 
 #include <QAction>

@@ -78,7 +78,7 @@ TAppWindows::TAppWindows(const TFormMainOptions &options)
         m_checkUpdate->SetLang(strings);
     });
     // A column shown or hidden from the main window shows in the open options window at once.
-    for (QAction *a : std::as_const(w.actions)) {
+    for (QAction *a : w.actionRegistry().all()) {
         if (a->objectName().startsWith(u"actCol"_s) && a->objectName().endsWith(u"Visible"_s))
             QObject::connect(a, &QAction::triggered, m_options, [this] {
                 if (m_options->isVisible())

@@ -67,80 +67,76 @@ TFormMain::TFormMain(const TFormMainOptions &options, QWidget *parent)
     setObjectName(u"FormMain"_s);
     m_services = &TUiServices::standard();
     m_saveOnClose = options.SaveOnClose;
-    m_analyser = [](const QString &file, TFileAnalysis mode, TVideoFileInfo &vfi, TAppParams &p) {
-        return AnalyzeFile(file, mode, vfi, p);
-    };
-    m_ffmpegAnalyser = [](const QString &file, TVideoFileInfo &vfi, TAppParams &p) {
-        return AnalyzeWithFFmpegCached(file, vfi, p);
-    };
-    m_model = new TFileListModel(m_strings, this);
-    createActions();
-    createFileList();
+    m_actions = new TActionRegistry(this);
+    m_actions->createStandardActions();
+    m_list = new TFileListPart(m_params, m_strings, *m_actions, this);
+    m_host = new TSettingsPanelHost(m_params, m_strings, *m_actions, this);
+    setServices(m_services);
+    connectActions();
     createMenus();
     createToolBar();
-    createSettingsPanel();
+    createCentralWidget();
     createTray();
-    connectSettingsControls();
 
-    m_selectionTimer.setSingleShot(true);
-    m_selectionTimer.setInterval(200);
-    connect(&m_selectionTimer, &QTimer::timeout, this, &TFormMain::onSelectionTimer);
+    connect(m_list, &TFileListPart::refreshRequested, this, [this] {
+        if (!m_allDisabled)
+            InitControls();
+        else
+            CalcFooter();
+    });
+    connect(m_list, &TFileListPart::selectedRowSettled, this, &TFormMain::onSelectionSettled);
+    connect(m_list, &TFileListPart::filesAdded, this, &TFormMain::filesAdded);
+    connect(m_host, &TSettingsPanelHost::edited, this, &TFormMain::InitControls);
+    connect(m_host, &TSettingsPanelHost::conversionSettingsChanged, this, &TFormMain::conversionSettingsChanged);
+    connect(m_host, &TSettingsPanelHost::ffmpegHelpShown, this, &TFormMain::ffmpegHelpShown);
 
     formCreate(options);
 }
 
-TFormMain::~TFormMain()
+TFormMain::~TFormMain() = default;
+
+void TFormMain::createCentralWidget()
 {
-    qDeleteAll(m_addQueue);
+    auto *central = new QWidget(this);
+    central->setObjectName(u"pnCentral"_s);
+    auto *v = new QVBoxLayout(central);
+    v->setContentsMargins(2, 2, 2, 2);
+    v->setSpacing(2);
+    v->addWidget(fileListView(), 1);
+    v->addWidget(m_host->settingsFrame());
+    v->addWidget(m_host->outputPanel());
+    setCentralWidget(central);
 }
 
-QAction *TFormMain::makeAction(const char16_t *name, const QKeySequence &shortcut)
-{
-    auto *a = new QAction(this);
-    const QString n = QString::fromUtf16(name);
-    a->setObjectName(n);
-    if (!shortcut.isEmpty())
-        a->setShortcut(shortcut);
-    addAction(a); // shortcuts work while the menus are closed
-    actions.insert(n, a);
-    return a;
-}
-
-void TFormMain::createActions()
+void TFormMain::connectActions()
 {
     auto on = [this](QAction *a, auto fn) { connect(a, &QAction::triggered, this, fn); };
+    auto act = [this](const char16_t *name) { return action(QString::fromUtf16(name)); };
     // Actions whose windows are built elsewhere: they emit the window's signal.
-    on(makeAction(u"actConvert", QKeySequence(u"Ctrl+E"_s)), [this] { Q_EMIT convertRequested(); });
-    on(makeAction(u"actSaveBat"), [this] { Q_EMIT saveBatRequested(); });
-    on(makeAction(u"actShowOptions", QKeySequence(Qt::Key_F12)), [this] { Q_EMIT showOptionsRequested(); });
-    on(makeAction(u"actShowProgressWindow", QKeySequence(Qt::Key_F8)),
-       [this] { Q_EMIT showProgressWindowRequested(); });
-    on(makeAction(u"actShowHideFileInfo", QKeySequence(Qt::Key_F10)), [this] {
+    on(act(u"actConvert"), [this] { Q_EMIT convertRequested(); });
+    on(act(u"actSaveBat"), [this] { Q_EMIT saveBatRequested(); });
+    on(act(u"actShowOptions"), [this] { Q_EMIT showOptionsRequested(); });
+    on(act(u"actShowProgressWindow"), [this] { Q_EMIT showProgressWindowRequested(); });
+    on(act(u"actShowHideFileInfo"), [this] {
         // With rows but no selection the first row is selected, so the window has a file to show.
-        if (m_model->rowCount() > 0 && !IsValidRowIndex(selectedRow()))
-            m_view->selectRow(0);
+        if (fileListModel()->rowCount() > 0 && !IsValidRowIndex(selectedRow()))
+            fileListView()->selectRow(0);
         Q_EMIT showHideFileInfoRequested();
     });
-    on(makeAction(u"actShowHideFormErrors", QKeySequence(Qt::Key_F11)),
-       [this] { Q_EMIT showHideFormErrorsRequested(); });
-    on(makeAction(u"actShowCmdLine", QKeySequence(Qt::Key_F2)), [this] { Q_EMIT showCmdLineRequested(); });
-    on(makeAction(u"actToolsInfo", QKeySequence(u"Ctrl+Shift+I"_s)), [this] { Q_EMIT toolsInfoRequested(); });
-    on(makeAction(u"actCheckUpdate", QKeySequence(u"Ctrl+Shift+U"_s)), [this] { Q_EMIT checkUpdateRequested(); });
-    on(makeAction(u"actAbout", QKeySequence(u"Ctrl+Shift+F1"_s)), [this] { Q_EMIT aboutRequested(); });
+    on(act(u"actShowHideFormErrors"), [this] { Q_EMIT showHideFormErrorsRequested(); });
+    on(act(u"actShowCmdLine"), [this] { Q_EMIT showCmdLineRequested(); });
+    on(act(u"actToolsInfo"), [this] { Q_EMIT toolsInfoRequested(); });
+    on(act(u"actCheckUpdate"), [this] { Q_EMIT checkUpdateRequested(); });
+    on(act(u"actAbout"), [this] { Q_EMIT aboutRequested(); });
 
     auto open = [this](const char16_t *url) { OpenWebPage(this, QUrl(QString::fromUtf16(url)), *m_services); };
-    on(makeAction(u"actHelp", QKeySequence(Qt::Key_F1)), [open] { open(WebHelpPage); });
-    on(makeAction(u"actGoToHomePage"), [open] { open(WebHomePage); });
-    on(makeAction(u"actGoToDonation"), [open] { open(WebDonationPage); });
-    on(makeAction(u"actGoToFacebook"), [open] { open(WebFacebookPage); });
-    on(makeAction(u"actGoToTwitter"), [open] { open(WebTwitterPage); });
-    actions[u"actGoToFacebook"_s]->setText(u"Facebook"_s);
-    actions[u"actGoToTwitter"_s]->setText(u"Twitter"_s);
-
-    QAction *top = makeAction(u"actStayOnTop");
-    top->setCheckable(true);
-    on(top, [this](bool checked) { setStayOnTop(checked); });
-    on(makeAction(u"actMinimizeToTray", QKeySequence(u"Ctrl+Shift+M"_s)), [this] {
+    on(act(u"actHelp"), [open] { open(WebHelpPage); });
+    on(act(u"actGoToHomePage"), [open] { open(WebHomePage); });
+    on(act(u"actGoToDonation"), [open] { open(WebDonationPage); });
+    on(act(u"actGoToFacebook"), [open] { open(WebFacebookPage); });
+    on(act(u"actGoToTwitter"), [open] { open(WebTwitterPage); });
+    on(act(u"actStayOnTop"), [this](bool checked) { setStayOnTop(checked); });
+    on(act(u"actMinimizeToTray"), [this] {
         if (QSystemTrayIcon::isSystemTrayAvailable()) {
             ti->show();
             hide();
@@ -148,95 +144,24 @@ void TFormMain::createActions()
             showMinimized();
         }
     });
-    on(makeAction(u"actShowHideMainWindow"), [this] { showHideMainWindow(); });
-    on(makeAction(u"actEsc", QKeySequence(Qt::Key_Escape)), [this] {
+    on(act(u"actShowHideMainWindow"), [this] { showHideMainWindow(); });
+    on(act(u"actEsc"), [this] {
         if (m_params.EscExit && !m_conversionInProgress)
             close();
     });
-    on(makeAction(u"actExit"), [this] { close(); });
-    QAction *bottom = makeAction(u"actShowHideBottomPanel");
-    bottom->setCheckable(true);
-    bottom->setChecked(true);
-
-    // File list, profiles, encoder settings and output folder; their handlers live beside their parts.
-    for (const char16_t *name : {u"actAddFiles",
-                                 u"actAddFolder",
-                                 u"actRemoveChecked",
-                                 u"actClearFileList",
-                                 u"actCheckAll",
-                                 u"actUncheckAll",
-                                 u"actInvertSelection",
-                                 u"actCheckSelected",
-                                 u"actUncheckSelected",
-                                 u"actLoadFileList",
-                                 u"actSaveFileList",
-                                 u"actExploreDirectory",
-                                 u"actLoadProfile",
-                                 u"actSaveProfile",
-                                 u"actLoadSelectedProfile",
-                                 u"actSetDefaultEncoderSettings",
-                                 u"actBrowseOutDir",
-                                 u"actExploreOutDir",
-                                 u"actCopyVideoSettings_Avi",
-                                 u"actPasteVideoSettings_Avi",
-                                 u"actDefaultVideoSettings_Avi",
-                                 u"actCopyVideoSettings_Mpg",
-                                 u"actPasteVideoSettings_Mpg",
-                                 u"actDefaultVideoSettings_Mpg",
-                                 u"actCopyVideoSettings_Mp4",
-                                 u"actPasteVideoSettings_Mp4",
-                                 u"actDefaultVideoSettings_Mp4",
-                                 u"actCopyAudioSettings",
-                                 u"actPasteAudioSettings",
-                                 u"actDefaultAudioSettings",
-                                 u"actCopyAdvancedSettings",
-                                 u"actPasteAdvancedSettings",
-                                 u"actDefaultAdvancedSettings"})
-        makeAction(name);
-    const QList<QPair<const char16_t *, QKeySequence>> keys = {
-        {u"actAddFiles", QKeySequence(u"Ctrl+O"_s)},           {u"actAddFolder", QKeySequence(u"Ctrl+F"_s)},
-        {u"actCheckAll", QKeySequence(u"Ctrl+A"_s)},           {u"actInvertSelection", QKeySequence(u"Ctrl+I"_s)},
-        {u"actLoadFileList", QKeySequence(u"Ctrl+Shift+O"_s)}, {u"actSaveFileList", QKeySequence(u"Ctrl+Shift+S"_s)},
-        {u"actLoadProfile", QKeySequence(u"Ctrl+P"_s)},        {u"actSaveProfile", QKeySequence(u"Ctrl+S"_s)}};
-    for (const auto &[name, key] : keys)
-        actions[QString::fromUtf16(name)]->setShortcut(key);
-    for (const char16_t *paste : {u"actPasteVideoSettings_Avi", u"actPasteVideoSettings_Mpg",
-                                  u"actPasteVideoSettings_Mp4", u"actPasteAudioSettings", u"actPasteAdvancedSettings"})
-        actions[QString::fromUtf16(paste)]->setEnabled(false);
-
-    // One visibility toggle per column that may be hidden.
-    for (int c = 0; c < FileListColumnCount; ++c) {
-        if (c == colActive || c == colFileName)
-            continue;
-        const QString name = ColumnVisibleActionName(c);
-        QAction *a = new QAction(this);
-        a->setObjectName(name);
-        a->setCheckable(true);
-        actions.insert(name, a);
-        connect(a, &QAction::triggered, this, [this, c](bool checked) {
-            setColumnShown(c, checked);
-            m_view->footer()->update();
-        });
-    }
+    on(act(u"actExit"), [this] { close(); });
 }
 
 void TFormMain::createMenus()
 {
-    auto add = [this](QMenu *menu, std::initializer_list<const char16_t *> names) {
-        for (const char16_t *n : names) {
-            if (n == nullptr)
-                menu->addSeparator();
-            else
-                menu->addAction(actions.value(QString::fromUtf16(n)));
-        }
-    };
+    auto add = [this](QMenu *menu, std::initializer_list<const char16_t *> names) { m_actions->fillMenu(menu, names); };
     auto columnsMenu = [this](const char16_t *name) {
         auto *m = new QMenu(this);
         m->setObjectName(QString::fromUtf16(name));
         for (int c = 0; c < FileListColumnCount; ++c)
             if (c != colActive && c != colFileName)
-                m->addAction(actions.value(ColumnVisibleActionName(c)));
-        connect(m, &QMenu::aboutToShow, this, &TFormMain::InitColVisibleActions);
+                m->addAction(action(ColumnVisibleActionName(c)));
+        connect(m, &QMenu::aboutToShow, m_list, &TFileListPart::syncColumnActions);
         return m;
     };
 
@@ -290,20 +215,20 @@ void TFormMain::createMenus()
     add(mnuHelp, {u"actHelp", nullptr, u"actGoToHomePage", u"actGoToDonation", u"actGoToFacebook", u"actGoToTwitter",
                   nullptr, u"actCheckUpdate", nullptr, u"actAbout"});
 
-    m_gridMenu = new QMenu(this);
-    m_gridMenu->setObjectName(u"popGrid"_s);
-    add(m_gridMenu,
+    QMenu *gridMenu = m_actions->menu(
+        this, u"popGrid"_s,
         {u"actConvert", nullptr, u"actAddFiles", u"actAddFolder", u"actRemoveChecked", u"actClearFileList", nullptr,
          u"actCheckAll", u"actUncheckAll", u"actInvertSelection", u"actCheckSelected", u"actUncheckSelected", nullptr,
          u"actLoadFileList", u"actSaveFileList", nullptr, u"actShowHideFileInfo", u"actExploreDirectory", nullptr});
     popColumnsSubmenu = columnsMenu(u"popColumnsSubmenu");
-    m_gridMenu->addMenu(popColumnsSubmenu);
-    m_headerMenu = columnsMenu(u"popColumns");
-    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_view, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { m_gridMenu->popup(m_view->viewport()->mapToGlobal(pos)); });
-    connect(m_view, &TFileListView::headerContextMenuRequested, this,
-            [this](const QPoint &globalPos) { m_headerMenu->popup(globalPos); });
+    gridMenu->addMenu(popColumnsSubmenu);
+    QMenu *headerMenu = columnsMenu(u"popColumns");
+    TFileListView *view = fileListView();
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this,
+            [view, gridMenu](const QPoint &pos) { gridMenu->popup(view->viewport()->mapToGlobal(pos)); });
+    connect(view, &TFileListView::headerContextMenuRequested, this,
+            [headerMenu](const QPoint &globalPos) { headerMenu->popup(globalPos); });
 }
 
 void TFormMain::createToolBar()
@@ -314,7 +239,7 @@ void TFormMain::createToolBar()
     tbMain->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     tbMain->setIconSize(QSize(16, 16));
     auto button = [this](const char16_t *name, const char16_t *action, QStyle::StandardPixmap icon) {
-        QAction *a = actions.value(QString::fromUtf16(action));
+        QAction *a = m_actions->action(QString::fromUtf16(action));
         auto *b = new QToolButton(tbMain);
         b->setObjectName(QString::fromUtf16(name));
         // Not the button's default action: the buttons have shorter captions of their own.
@@ -341,7 +266,7 @@ void TFormMain::createToolBar()
     button(u"btnFileInfo", u"actShowHideFileInfo", QStyle::SP_FileDialogInfoView);
     button(u"btnOptions", u"actShowOptions", QStyle::SP_FileDialogDetailedView);
     tbMain->addSeparator();
-    actions.value(u"actGoToHomePage"_s)->setIcon(HomePageIcon());
+    action(u"actGoToHomePage"_s)->setIcon(HomePageIcon());
     QToolButton *home = button(u"btnHomePage", u"actGoToHomePage", QStyle::SP_DirHomeIcon);
     home->setToolButtonStyle(Qt::ToolButtonIconOnly);
     home->setToolTip(QString::fromUtf16(WebHomePage));
@@ -355,12 +280,7 @@ void TFormMain::createTray()
     ti = new QSystemTrayIcon(this);
     ti->setObjectName(u"ti"_s);
     ti->setIcon(AppIcon());
-    m_trayMenu = new QMenu(this);
-    m_trayMenu->setObjectName(u"popTray"_s);
-    m_trayMenu->addAction(actions.value(u"actShowHideMainWindow"_s));
-    m_trayMenu->addSeparator();
-    m_trayMenu->addAction(actions.value(u"actExit"_s));
-    ti->setContextMenu(m_trayMenu);
+    ti->setContextMenu(m_actions->menu(this, u"popTray"_s, {u"actShowHideMainWindow", nullptr, u"actExit"}));
     connect(ti, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger && !isVisible())
             showHideMainWindow();
@@ -379,7 +299,7 @@ void TFormMain::formCreate(const TFormMainOptions &options)
     GetMediaInfoDll(m_params);
     m_params.ScrollProgressToBottom = true;
     ti->setToolTip(u"Halvex"_s);
-    setWindowCaption(AppCaption());
+    setWindowTitle(AppCaption());
 
     TInitLangInput lang;
     lang.LangDir = m_params.LangDir;
@@ -389,15 +309,17 @@ void TFormMain::formCreate(const TFormMainOptions &options)
         lang.SavedLanguageIni = IniFile(m_params.IniName).readString(u"MAIN"_s, u"LanguageIni"_s);
     m_params.LanguageIni = InitLang(m_strings, m_langList, lang);
 
-    PrepareControls();
-    m_updatingControls = true;
-    SetDefaultParams(m_settings, m_strings, m_defaultVideoCodec);
-    m_updatingControls = false;
+    m_host->prepare();
+    int defaultCodec = defaultVideoCodec();
+    m_host->updating() = true;
+    SetDefaultParams(m_host->settings(), m_strings, defaultCodec);
+    m_host->updating() = false;
     // Until the settings say otherwise: beside a portable program, else the user's videos (or home).
     UpdateInitialFolders(m_params.LastDir.isEmpty() ? m_params.AppDir : m_params.LastDir);
     QDir().mkpath(m_params.ProfilesDir);
     if (options.LoadSettings && QFileInfo::exists(m_params.LastProfileFile))
-        LoadProfile(m_params.LastProfileFile, m_settings, m_strings, m_defaultVideoCodec);
+        LoadProfile(m_params.LastProfileFile, m_host->settings(), m_strings, defaultCodec);
+    setDefaultVideoCodec(defaultCodec);
     setAcceptDrops(true);
     bool placed = false;
     if (options.LoadSettings) {
@@ -418,32 +340,13 @@ void TFormMain::formCreate(const TFormMainOptions &options)
     if (!placed)
         placeWindow(nullptr);
     SetLang();
-    settingsToControls();
+    m_host->settingsToControls();
     InitControls();
     GetProfiles();
     addArguments(options.Arguments);
     CalcFooter();
     setHintDuration(this);
-    askEncoders();
-}
-
-void TFormMain::askEncoders()
-{
-    const QString ffmpeg = GetFFmpegExe(m_params);
-    if (ffmpeg == m_encodersAskedOf)
-        return;
-    m_encodersAskedOf = ffmpeg;
-    // The tool runs in a worker thread; only the answer for the newest path is shown.
-    auto *watcher = new QFutureWatcher<QStringList>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, ffmpeg] {
-        watcher->deleteLater();
-        if (ffmpeg != m_encodersAskedOf)
-            return;
-        const QStringList encoders = watcher->result();
-        for (TSettingsPanel *panel : std::as_const(m_panels))
-            panel->setEncoders(encoders);
-    });
-    watcher->setFuture(QtConcurrent::run([ffmpeg] { return FFmpegEncoders(ffmpeg); }));
+    m_host->askEncoders();
 }
 
 void TFormMain::placeWindow(const TWindowPlacement *saved)
@@ -482,6 +385,8 @@ void TFormMain::addArguments(const QStringList &arguments)
 void TFormMain::setServices(TUiServices *services)
 {
     m_services = services ? services : &TUiServices::standard();
+    m_list->setServices(m_services);
+    m_host->setServices(m_services);
 }
 
 void TFormMain::closeEvent(QCloseEvent *event)
@@ -502,7 +407,7 @@ void TFormMain::closeEvent(QCloseEvent *event)
     setAcceptDrops(false);
     if (m_saveOnClose) {
         SaveSettingsToIni(mainSettings(), m_params); // a failed write stays silent
-        SaveProfile(m_params.LastProfileFile, m_settings, m_strings);
+        SaveProfile(m_params.LastProfileFile, conversionSettings(), m_strings);
     }
     ti->hide();
     event->accept();
@@ -525,10 +430,10 @@ void TFormMain::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange || event->type() == QEvent::ActivationChange)
-        refreshListActions();
+        m_list->refreshListActions();
     // Back from the options window the tool may be another one.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !m_panels.isEmpty())
-        askEncoders();
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_host)
+        m_host->askEncoders();
 }
 
 void TFormMain::showEvent(QShowEvent *event)
@@ -545,8 +450,8 @@ void TFormMain::hideEvent(QHideEvent *event)
 
 void TFormMain::updateTrayItemText()
 {
-    actions[u"actShowHideMainWindow"_s]->setText(isVisible() ? m_strings.Main.actMinimizeToTray
-                                                             : m_strings.Main.actShowMainWindow);
+    action(u"actShowHideMainWindow"_s)
+        ->setText(isVisible() ? m_strings.Main.actMinimizeToTray : m_strings.Main.actShowMainWindow);
 }
 
 void TFormMain::dragEnterEvent(QDragEnterEvent *event)
@@ -561,11 +466,6 @@ void TFormMain::dropEvent(QDropEvent *event)
     HandleDroppedPaths(DroppedLocalPaths(event->mimeData()));
 }
 
-void TFormMain::setWindowCaption(const QString &caption)
-{
-    setWindowTitle(caption);
-}
-
 void TFormMain::registerSecondaryWindow(QWidget *window, bool hideWithMainWindow)
 {
     if (!window)
@@ -573,14 +473,6 @@ void TFormMain::registerSecondaryWindow(QWidget *window, bool hideWithMainWindow
     m_secondaryWindows.append({window, hideWithMainWindow});
     window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     setHintDuration(window);
-}
-
-bool TFormMain::hasVisibleSecondaryWindow() const
-{
-    for (const auto &[w, hideWithMain] : m_secondaryWindows)
-        if (w && w->isVisible())
-            return true;
-    return false;
 }
 
 void TFormMain::setStayOnTop(bool on)
@@ -603,7 +495,7 @@ void TFormMain::setStayOnTop(bool on)
         if (visible)
             w->show();
     }
-    actions[u"actStayOnTop"_s]->setChecked(on);
+    action(u"actStayOnTop"_s)->setChecked(on);
 }
 
 void TFormMain::showHideMainWindow()
@@ -630,42 +522,122 @@ void TFormMain::DisableAll()
 {
     m_allDisabled = true;
     tbMain->setEnabled(false);
-    m_view->setEnabled(false);
-    pnMid->setEnabled(false);
-    pnVideo->setEnabled(false);
-    pnAudio->setEnabled(false);
-    pnProfile->setEnabled(false);
-    pnAdvancedSettings->setEnabled(false);
-    for (QAction *a : std::as_const(actions))
-        a->setEnabled(false);
+    fileListView()->setEnabled(false);
+    m_list->setLocked(true);
+    m_host->setLocked(true);
+    m_actions->setAllEnabled(false);
 }
 
 void TFormMain::EnableAll()
 {
     m_allDisabled = false;
     tbMain->setEnabled(true);
-    m_view->setEnabled(true);
-    pnMid->setEnabled(true);
-    pnVideo->setEnabled(true);
-    pnAudio->setEnabled(true);
-    pnProfile->setEnabled(true);
-    pnAdvancedSettings->setEnabled(true);
-    for (QAction *a : std::as_const(actions))
-        a->setEnabled(true);
-    refreshPasteActions();
+    fileListView()->setEnabled(true);
+    m_list->setLocked(false);
+    m_actions->setAllEnabled(true);
+    m_host->setLocked(false);
     InitControls();
 }
 
 void TFormMain::InitControls()
 {
-    const bool wasUpdating = m_updatingControls;
-    m_updatingControls = true;
-    if (m_model->rowCount() == 0)
-        setWindowCaption(AppCaption());
-    refreshListActions();
-    actions[u"actShowHideMainWindow"_s]->setText(isVisible() ? m_strings.Main.actMinimizeToTray
-                                                             : m_strings.Main.actShowMainWindow);
-    applyEnabling();
+    bool &updating = m_host->updating();
+    const bool wasUpdating = updating;
+    updating = true;
+    if (fileListModel()->rowCount() == 0)
+        setWindowTitle(AppCaption());
+    m_list->refreshListActions();
+    action(u"actShowHideMainWindow"_s)
+        ->setText(isVisible() ? m_strings.Main.actMinimizeToTray : m_strings.Main.actShowMainWindow);
+    m_host->applyEnabling(m_allDisabled);
     CalcFooter();
-    m_updatingControls = wasUpdating;
+    updating = wasUpdating;
+}
+
+void TFormMain::onSelectionSettled(int row)
+{
+    setWindowTitle(AppCaption());
+    if (row >= 0) {
+        setWindowTitle(AppCaption() + u" - "_s + GetNgFullFileName(row));
+        m_host->updateAudioTracks(GetNgFullFileName(row));
+    }
+    Q_EMIT selectedRowSettled(row);
+}
+
+QStringList TFormMain::footerTexts() const
+{
+    return fileListView()->footer()->texts();
+}
+
+void TFormMain::setConversionSettings(const TConversionSettings &s)
+{
+    m_host->settings() = s;
+    m_host->settingsToControls();
+    InitControls();
+}
+
+TMainSettings TFormMain::mainSettings() const
+{
+    TMainSettings ms;
+    const bool maximized = isMaximized();
+    ms.Window.Maximized = maximized;
+    const QRect g = normalGeometry().isValid() ? normalGeometry() : geometry();
+    ms.Window.Left = g.left();
+    ms.Window.Top = g.top();
+    ms.Window.Width = g.width();
+    ms.Window.Height = g.height();
+    ms.Output = outputOptions();
+    ms.Grid = gridLayout();
+    ms.ConversionSettingsExpanded = action(u"actShowHideBottomPanel"_s)->isChecked();
+    ms.DefaultVideoCodec = defaultVideoCodec();
+    ms.OutputFormat = conversionSettings().OutputFormat;
+    ms.Mp4Container = conversionSettings().Mp4.Container;
+    ms.SshLogins = m_sshLogins;
+    if (m_progressSettings)
+        ms.Progress = m_progressSettings();
+    return ms;
+}
+
+void TFormMain::applyMainSettings(const TMainSettings &ms)
+{
+    setGeometry(ms.Window.Left, ms.Window.Top, ms.Window.Width, ms.Window.Height);
+    if (ms.Window.Maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+    m_host->applyOutputOptions(ms.Output);
+    applyGridLayout(ms.Grid);
+    action(u"actShowHideBottomPanel"_s)->setChecked(ms.ConversionSettingsExpanded);
+    setDefaultVideoCodec(ms.DefaultVideoCodec);
+    m_sshLogins = ms.SshLogins;
+    m_host->settings().OutputFormat = ms.OutputFormat;
+    if (ms.Mp4Container >= 0 && ms.Mp4Container < Mp4ContainerCount)
+        m_host->settings().Mp4.Container = ms.Mp4Container;
+}
+
+void TFormMain::SetLang()
+{
+    const TMainModuleStrings &s = m_strings.Main;
+    m_actions->setLang(m_strings);
+    mnuFile->setTitle(s.mnuFile);
+    mnuView->setTitle(s.mnuView);
+    mnuFileList->setTitle(s.mnuFileList);
+    mnuEncoder->setTitle(s.mnuEncoder);
+    mnuHelp->setTitle(s.mnuHelp);
+    mnuColumnsMenu->setTitle(s.mnuColumns);
+    popColumnsSubmenu->setTitle(s.mnuColumns);
+
+    auto toolButton = [this](const char16_t *name, const QString &text, const QString &hint) {
+        if (auto *b = tbMain->findChild<QToolButton *>(QString::fromUtf16(name))) {
+            b->setText(text);
+            b->setToolTip(hint);
+        }
+    };
+    toolButton(u"btnAdd", s.btnAdd, s.actAddFiles);
+    toolButton(u"btnAddFolder", s.btnAddFolder, s.actAddFolder);
+    toolButton(u"btnRemove", s.btnRemove, s.actRemoveChecked);
+    toolButton(u"btnConvert", s.btnConvert, s.actConvert);
+    toolButton(u"btnOptions", s.btnOptions, s.actShowOptions);
+    toolButton(u"btnFileInfo", s.btnFileInfo, s.actShowHideFileInfo);
+    toolButton(u"btnStayOnTop", QString(), s.actStayOnTop);
+    m_list->setLang();
+    m_host->setLang();
 }

@@ -1,57 +1,25 @@
-// The main window: menus, tool bar, file list, conversion settings panel, output options and tray.
+// The main window: menus, tool bar and tray around its parts (the file list, the settings panel and the
+// actions), and the state that the other windows and the batch share with it.
 #pragma once
 
 #include "core/app/app_params.h"
 #include "core/localization/app_strings.h"
 #include "core/localization/lang_ini_list.h"
-#include "core/persistence/copy_buffers.h"
-#include "core/persistence/presets.h"
-#include "core/persistence/profiles.h"
 #include "core/persistence/settings_file.h"
 #include "core/settings/conversion_settings.h"
-#include "core/settings/enabling.h"
-#include "gui/media/file_list_model.h"
+#include "gui/app/action_registry.h"
+#include "gui/app/file_list_part.h"
+#include "gui/app/settings_panel_host.h"
 
-#include <QFutureWatcher>
-#include <QHash>
-#include <QList>
 #include <QMainWindow>
 #include <QPointer>
-#include <QQueue>
-#include <QTimer>
 
-#include <array>
 #include <functional>
 
-class QAction;
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
 class QMenu;
-class QPlainTextEdit;
-class QPushButton;
-class QRadioButton;
-class QScrollArea;
-class QSlider;
-class QSpinBox;
 class QSystemTrayIcon;
-class QTabWidget;
 class QToolBar;
-class QToolButton;
-class TFileListView;
-class TSettingsPanel;
-class TAviPagePanel;
-class TMpgPagePanel;
-class TMp4PagePanel;
-class TAudioPanel;
-class TAdvancedPanel;
 class TUiServices;
-
-// The file dialogs that start in the folder last used for adding files; each keeps its own folder
-// afterwards, so that saving a list elsewhere does not move where files are added from.
-enum class TDialogFolder { AddFiles, AddFolder, LoadList, SaveList, SaveBat };
 
 // Everything the main window takes from outside at start-up.
 struct TFormMainOptions {
@@ -69,27 +37,33 @@ public:
     explicit TFormMain(const TFormMainOptions &options, QWidget *parent = nullptr);
     ~TFormMain() override;
 
+    // ---- the parts ----
+    TActionRegistry &actionRegistry() { return *m_actions; }
+    TFileListPart &fileList() { return *m_list; }
+    TSettingsPanelHost &settingsHost() { return *m_host; }
+    QAction *action(const QString &name) const { return m_actions->action(name); }
+
     // ---- shared state, read and changed by the other windows and the batch ----
     TAppParams &appParams() { return m_params; }
     TAppStrings &strings() { return m_strings; }
     const TLangIniList &langIniList() const { return m_langList; }
     // The user's conversion choices; the controls are bound to this record both ways.
-    const TConversionSettings &conversionSettings() const { return m_settings; }
+    const TConversionSettings &conversionSettings() const { return m_host->settings(); }
     void setConversionSettings(const TConversionSettings &s); // then the enabling rules
-    const TEnabling &enabling() const { return m_enabling; }
-    TOutputOptions outputOptions() const;
-    int audioTrackIndex() const; // cbAudioTrackNo
-    int defaultVideoCodec() const { return m_defaultVideoCodec; }
-    void setDefaultVideoCodec(int index) { m_defaultVideoCodec = index; }
+    const TEnabling &enabling() const { return m_host->enabling(); }
+    TOutputOptions outputOptions() const { return m_host->outputOptions(); }
+    int audioTrackIndex() const { return m_host->audioTrackIndex(); }
+    int defaultVideoCodec() const { return m_host->defaultVideoCodec(); }
+    void setDefaultVideoCodec(int index) { m_host->setDefaultVideoCodec(index); }
     // SSH logins of the machines that convert the batch (GNU parallel's form); empty: this machine alone.
     const QStringList &sshLogins() const { return m_sshLogins; }
     void setSshLogins(const QStringList &logins) { m_sshLogins = logins; }
-    TFileListModel *fileListModel() const { return m_model; }
-    TFileListView *fileListView() const { return m_view; }
-    const QStringList &resolutionPresets() const { return m_resolutionPresets; }
-    TGridLayout gridLayout() const;
-    void applyGridLayout(const TGridLayout &layout);
-    bool updatingControls() const { return m_updatingControls; }
+    TFileListModel *fileListModel() const { return m_list->model(); }
+    TFileListView *fileListView() const { return m_list->view(); }
+    const QStringList &resolutionPresets() const { return m_host->resolutionPresets(); }
+    TGridLayout gridLayout() const { return m_list->gridLayout(); }
+    void applyGridLayout(const TGridLayout &layout) { m_list->applyGridLayout(layout); }
+    bool updatingControls() const { return m_host->updating(); }
     bool stayOnTop() const { return m_stayOnTop; }
     // A close asked for during a batch aborts it (closeRequestedDuringConversion) and happens once the
     // batch has ended, so that the running file is never left half-written without a question.
@@ -100,46 +74,32 @@ public:
     {
         m_progressSettings = std::move(source);
     }
-
     // Secondary windows follow the stay-on-top flag and are hidden with the main window.
     void registerSecondaryWindow(QWidget *window, bool hideWithMainWindow);
 
-    // ---- operations of the file list ----
-    void AddToList(const QString &fName, bool checked = true);
+    // ---- the file list ----
+    void AddToList(const QString &fName, bool checked = true) { m_list->AddToList(fName, checked); }
     // Queues files to be added in this order; rows appear over the next turns of the event loop.
-    void AddFiles(const QStringList &paths);
-    void AddFolder(const QString &dir);
-    void LoadFileList(const QString &lstFile);
-    bool SaveFileList(const QString &lstFile) const;
-    void HandleDroppedPaths(QStringList paths);
-    bool IsFileOnList(const QString &fName) const;
-    TGridInfo GetGridInfo() const;
-    int GetNgCheckedCount() const;
-    bool IsValidRowIndex(int row) const;
-    QString GetNgDirectory(int row) const;
-    QString GetNgShortFileName(int row) const;
-    QString GetNgFullFileName(int row) const;
-    int selectedRow() const; // the row of the current cell, -1 when none
-    void RenumNg();
-    void CalcFooter();
+    void AddFiles(const QStringList &paths) { m_list->AddFiles(paths); }
+    void AddFolder(const QString &dir) { m_list->AddFolder(dir); }
+    void HandleDroppedPaths(const QStringList &paths) { m_list->HandleDroppedPaths(paths); }
+    TGridInfo GetGridInfo() const { return m_list->GetGridInfo(); }
+    bool IsValidRowIndex(int row) const { return fileListModel()->isValidRowIndex(row); }
+    QString GetNgFullFileName(int row) const { return fileListModel()->fullFileName(row); }
+    int selectedRow() const { return m_list->selectedRow(); } // the row of the current cell, -1 when none
+    void RenumNg() { fileListModel()->renumber(); }
+    void CalcFooter() { m_list->CalcFooter(); }
     QStringList footerTexts() const;
     // Every file dialog starts in `dir`; the add-files dialog's folder is the settings file's LastDir.
-    void UpdateInitialFolders(const QString &dir);
-    QString initialFolder(TDialogFolder dialog) const { return m_initialFolders.value(int(dialog)); }
-    void setInitialFolder(TDialogFolder dialog, const QString &dir);
-    // Removes the given rows; removing every row of the list asks first. False when nothing was removed.
-    bool removeRows(const QList<int> &rows);
+    void UpdateInitialFolders(const QString &dir) { m_list->UpdateInitialFolders(dir); }
+    QString initialFolder(TDialogFolder dialog) const { return m_list->initialFolder(dialog); }
+    void setInitialFolder(TDialogFolder dialog, const QString &dir) { m_list->setInitialFolder(dialog, dir); }
     // Message boxes and questions of this window.
     void setServices(TUiServices *services);
     // True while files wait to be added or analysed.
-    bool isAddingFiles() const;
-    // The analysis of added files, run in worker threads with a copy of the parameters.
-    using TFileAnalyser =
-        std::function<bool(const QString &file, TFileAnalysis mode, TVideoFileInfo &vfi, TAppParams &p)>;
-    void setFileAnalyser(TFileAnalyser analyser) { m_analyser = std::move(analyser); }
-    // The FFmpeg analysis behind the audio-track list of the selected file.
-    using TFFmpegAnalyser = std::function<bool(const QString &file, TVideoFileInfo &vfi, TAppParams &p)>;
-    void setFFmpegAnalyser(TFFmpegAnalyser analyser) { m_ffmpegAnalyser = std::move(analyser); }
+    bool isAddingFiles() const { return m_list->isAddingFiles(); }
+    void setFileAnalyser(TFileListPart::TFileAnalyser a) { m_list->setFileAnalyser(std::move(a)); }
+    void setFFmpegAnalyser(TSettingsPanelHost::TFFmpegAnalyser a) { m_host->setFFmpegAnalyser(std::move(a)); }
     QSystemTrayIcon *trayIcon() const { return ti; }
 
     // ---- controls ----
@@ -147,10 +107,10 @@ public:
     void DisableAll();
     void EnableAll();
     void SetLang();
-    void GetProfiles();
-    void LoadProfileFile(const QString &fileName); // a profile chosen by the user, then the rules
-    bool SaveProfileFile(const QString &fileName); // reports a failure to the user
-    const QList<TBuiltInPreset> &builtInPresets() const { return m_presets; }
+    void GetProfiles() { m_host->GetProfiles(); }
+    void LoadProfileFile(const QString &fileName) { m_host->LoadProfileFile(fileName); }
+    bool SaveProfileFile(const QString &fileName) { return m_host->SaveProfileFile(fileName); }
+    const QList<TBuiltInPreset> &builtInPresets() const { return m_host->builtInPresets(); }
     // Copies the main window's stored state into the settings record (and back).
     TMainSettings mainSettings() const;
     void applyMainSettings(const TMainSettings &ms);
@@ -189,70 +149,24 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    struct TAddJob;
     void formCreate(const TFormMainOptions &options);
-    void createActions();
+    void connectActions();
     void createMenus();
     void createToolBar();
-    void createFileList();
-    QWidget *createVideoPanel();
-    QWidget *createAudioPanel();
-    QWidget *createAdvancedPanel();
-    QWidget *createOutputPanel();
-    void createSettingsPanel();
     void createTray();
-    void connectSettingsControls();
-    void connectCopyPaste();
-    void refreshPasteActions();
-    void PrepareControls();
-    void settingsToControls();
-    void applyEnabling();
-    void InitColVisibleActions();
-    void refreshListActions();
-    void scheduleRefresh();
-    void processAddQueue();
-    // The checks of AddToList; the full path when the file may become a row, else empty.
-    QString acceptedPath(const QString &fName, qint64 *size) const;
-    // A file that was not added because it can never be converted (a FIFO, a device, a name that is not
-    // UTF-8) is told to the user once the adding is through.
-    void noteRefusedFile(const QString &fName);
-    void showRefusedFiles();
-    void afterRowsAdded(const QList<quint64> &ids, const QStringList &paths);
-    void startAnalysis();
-    void onSelectionTimer();
-    void UpdateCbAudioTrackNo(int row);
-    void setWindowCaption(const QString &caption);
+    void createCentralWidget();
+    void onSelectionSettled(int row);
     // The saved placement, or the first size centred, brought onto a screen's available area.
     void placeWindow(const TWindowPlacement *saved);
     void addArguments(const QStringList &arguments);
     void setStayOnTop(bool on);
-    // Which encoders the installed ffmpeg offers, asked once per tool path; the panels disable the rest.
-    void askEncoders();
     void updateTrayItemText();
-    void updateProfileBoxColours();
-    void fillProfileBox(); // the presets (read again) and the profiles, keeping the selection
-    bool isInPresetsDir(const QString &fileName) const;
     void showHideMainWindow();
-    // Shows or hides a grid column, keeping the width of a hidden one for the settings file.
-    void setColumnShown(int column, bool shown);
-    QAction *makeAction(const char16_t *name, const QKeySequence &shortcut = {});
-    bool hasVisibleSecondaryWindow() const;
 
-    // state
     TAppParams m_params;
     TAppStrings m_strings;
     TLangIniList m_langList;
-    TConversionSettings m_settings;
-    TConversionSettings m_announcedSettings; // as conversionSettingsChanged() last told it
-    TEnabling m_enabling;
-    QList<TProfileInfo> m_profiles;
-    QList<TBuiltInPreset> m_presets;
-    QList<TProfileComboItem> m_profileItems; // what each item of cbProfileNew is
-    TCopyBuffers m_copyBuffers;
-    QStringList m_resolutionPresets;
-    int m_defaultVideoCodec = vcXvid;
     QStringList m_sshLogins;
-    bool m_updatingControls = false;
     bool m_stayOnTop = false;
     bool m_conversionInProgress = false;
     bool m_allDisabled = false;
@@ -260,66 +174,14 @@ private:
     bool m_closed = false;
     bool m_closeAfterConversion = false;
     std::function<TProgressSettings()> m_progressSettings;
-    bool m_refreshPending = false;
-    QList<QString> m_initialFolders = QList<QString>(int(TDialogFolder::SaveBat) + 1);
     TUiServices *m_services = nullptr;
-    QString m_addFilesFilter;
-    int m_lastSelectedRow = -1;
-    QTimer m_selectionTimer;
     QList<QPair<QPointer<QWidget>, bool>> m_secondaryWindows;
-    // The header reports 0 for a hidden column; its width is kept here (0: not known).
-    std::array<int, GridColumnCount> m_hiddenColumnWidth{};
 
-    // adding: a queue of jobs, each either paths or a folder being scanned in a worker thread
-    QQueue<TAddJob *> m_addQueue;
-    QStringList m_refusedFiles;
-    bool m_addScheduled = false;
-    QList<QPair<quint64, QString>> m_toAnalyse;
-    bool m_analysisScheduled = false;
-    int m_analysesRunning = 0;
-    TFileAnalyser m_analyser;
-    TFFmpegAnalyser m_ffmpegAnalyser;
-    quint64 m_audioTrackRequest = 0; // only the newest selection fills the audio-track list
-
-    // widgets
-    TFileListModel *m_model = nullptr;
-    TFileListView *m_view = nullptr;
+    TActionRegistry *m_actions = nullptr;
+    TFileListPart *m_list = nullptr;
+    TSettingsPanelHost *m_host = nullptr;
     QToolBar *tbMain = nullptr;
     QSystemTrayIcon *ti = nullptr;
-    QMenu *m_trayMenu = nullptr;
     QMenu *mnuFile = nullptr, *mnuView = nullptr, *mnuFileList = nullptr, *mnuEncoder = nullptr, *mnuHelp = nullptr,
-          *mnuColumnsMenu = nullptr, *popColumnsSubmenu = nullptr, *m_headerMenu = nullptr, *m_gridMenu = nullptr;
-    QWidget *fpConversionSettings = nullptr;
-    QToolButton *m_flipButton = nullptr;
-    QWidget *m_settingsBody = nullptr;
-    QWidget *pnMid = nullptr;
-    QWidget *pnVideo = nullptr, *pnAudio = nullptr, *pnProfile = nullptr;
-    QScrollArea *pnAdvancedSettings = nullptr;
-    QTabWidget *pcVideoFormat = nullptr;
-    // The parts of the settings panel, each bound to m_settings; the pages in the order of pcVideoFormat.
-    TAviPagePanel *m_aviPage = nullptr;
-    TMpgPagePanel *m_mpgPage = nullptr;
-    TMp4PagePanel *m_mp4Page = nullptr;
-    TAudioPanel *m_audioPanel = nullptr;
-    TAdvancedPanel *m_advancedPanel = nullptr;
-    QList<TSettingsPanel *> m_panels;
-    QString m_encodersAskedOf; // the tool path whose encoders were asked for
-
-public:
-    // Actions and controls by their names; tests and other windows find them by objectName too.
-    QHash<QString, QAction *> actions;
-    QAction *action(const QString &name) const { return actions.value(name); }
-
-private:
-    QLabel *lblProfile;
-    QComboBox *cbProfileNew;
-    QToolButton *sbtnVideoSettings, *sbtnAudioSettings, *sbtnAdvancedSettings;
-    QLabel *lblHeader_Video, *lblHeader_Audio, *lblHeader_Advanced;
-    QLabel *lblIfOutputExists, *lblAfterConversion;
-    QComboBox *cbOutputExists, *cbAfterConversion;
-    QCheckBox *chKeepDates;
-    QGroupBox *gbOutputDir;
-    QRadioButton *rbOutDirIsInDir, *rbOutDir;
-    QLineEdit *edOutDir;
-    QPushButton *btnBrowseOutDir, *btnExploreOutDir;
+          *mnuColumnsMenu = nullptr, *popColumnsSubmenu = nullptr;
 };

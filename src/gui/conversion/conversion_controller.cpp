@@ -10,8 +10,8 @@
 #include "gui/conversion/fixed_texts.h"
 #include "gui/conversion/form_errors.h"
 #include "gui/conversion/form_progress.h"
-#include "gui/conversion/gui_helpers.h"
 #include "gui/conversion/ui_services.h"
+#include "gui/shared/gui_helpers.h"
 
 #include <QAction>
 #include <QEvent>
@@ -152,23 +152,8 @@ void TConversionController::addShellScriptAction()
     m_actSaveShellScript = new QAction(FixedTexts::SaveShellScript(), &m_main);
     m_actSaveShellScript->setObjectName(u"actSaveShellScript"_s);
     connect(m_actSaveShellScript, &QAction::triggered, this, &TConversionController::actSaveShellScriptExecute);
-    // In the main window's action list, so that the batch disables and enables it with the others.
-    m_main.actions.insert(m_actSaveShellScript->objectName(), m_actSaveShellScript);
-    QAction *bat = m_main.action(u"actSaveBat"_s);
-    if (!bat)
-        return;
-    m_actSaveShellScript->setEnabled(bat->isEnabled());
-    connect(bat, &QAction::changed, m_actSaveShellScript,
-            [this, bat] { m_actSaveShellScript->setEnabled(bat->isEnabled()); });
-    const QList<QObject *> places = bat->associatedObjects();
-    for (QObject *place : places) {
-        auto *menu = qobject_cast<QMenu *>(place);
-        if (!menu)
-            continue;
-        const QList<QAction *> items = menu->actions();
-        const qsizetype at = items.indexOf(bat);
-        menu->insertAction(at + 1 < items.size() ? items.at(at + 1) : nullptr, m_actSaveShellScript);
-    }
+    // Beside the BAT export in every menu, enabled as it is; the batch disables and enables it with the others.
+    m_main.actionRegistry().addFollower(m_actSaveShellScript, u"actSaveBat"_s);
 }
 
 TBatchOptions TConversionController::batchOptions() const

@@ -5,8 +5,8 @@
 #include "core/media/file_analysis.h"
 #include "core/settings/enabling.h"
 #include "core/settings/param_builders.h"
-#include "gui/conversion/gui_helpers.h"
 #include "gui/conversion/ui_services.h"
+#include "gui/shared/gui_helpers.h"
 
 #include <QAction>
 #include <QPlainTextEdit>

@@ -2,8 +2,8 @@
 
 #include "gui/conversion/error_log_highlighter.h"
 #include "gui/conversion/fixed_texts.h"
-#include "gui/conversion/gui_helpers.h"
 #include "gui/conversion/ui_services.h"
+#include "gui/shared/gui_helpers.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "gui/conversion/form_progress.h"
 
 #include "gui/conversion/fixed_texts.h"
-#include "gui/conversion/gui_helpers.h"
+#include "gui/shared/gui_helpers.h"
 
 #include <QAction>
 #include <QCheckBox>

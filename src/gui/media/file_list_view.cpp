@@ -1,8 +1,8 @@
 #include "gui/media/file_list_view.h"
 
-#include "gui/app/list_delegates.h"
 #include "gui/media/file_list_model.h"
 #include "gui/media/file_sources.h"
+#include "gui/shared/list_delegates.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

@@ -4,8 +4,8 @@
 #include "core/media/file_analysis.h"
 #include "core/media/file_info_report.h"
 #include "core/support/procs.h"
-#include "gui/conversion/gui_helpers.h"
 #include "gui/conversion/ui_services.h"
+#include "gui/shared/gui_helpers.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "gui/settings/advanced_panel.h"
 
 #include "core/app/web_links.h"
-#include "gui/app/list_delegates.h"
+#include "gui/shared/list_delegates.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -5,8 +5,8 @@
 #include "core/app/update_check.h"
 #include "core/localization/app_strings.h"
 #include "core/media/mediainfo_library.h"
-#include "gui/conversion/gui_helpers.h"
 #include "gui/conversion/ui_services.h"
+#include "gui/shared/gui_helpers.h"
 #include "gui/windows/window_support.h"
 
 #include <QAction>

@@ -1,4 +1,4 @@
-#include "gui/conversion/gui_helpers.h"
+#include "gui/shared/gui_helpers.h"
 
 #include <QAction>
 #include <QGuiApplication>

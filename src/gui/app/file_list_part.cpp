@@ -1,11 +1,12 @@
-// The main window's file list: actions, adding files, the footer and the selection follow-up.
-#include "gui/app/form_main.h"
-#include "gui/settings/advanced_panel.h"
+#include "gui/app/file_list_part.h"
+
+#include "gui/app/action_registry.h"
 
 #include "gui/conversion/fixed_texts.h"
 #include "gui/conversion/ui_services.h"
 #include "gui/media/file_list_view.h"
 #include "gui/media/file_sources.h"
+#include "gui/windows/window_support.h"
 
 #include "core/support/input_file.h"
 
@@ -29,7 +30,7 @@
 using namespace Qt::StringLiterals;
 
 // A piece of work for the add queue: paths to add, or a folder whose scan runs in a worker thread.
-struct TFormMain::TAddJob {
+struct TFileListPart::TAddJob {
     QStringList paths;
     qsizetype next = 0;
     QFutureWatcher<QStringList> *scan = nullptr; // set while a folder is being scanned
@@ -67,9 +68,23 @@ void showInFileManager(const QString &file, QObject *context)
 }
 } // namespace
 
-void TFormMain::createFileList()
+TFileListPart::TFileListPart(TAppParams &params, const TAppStrings &strings, TActionRegistry &actions, QWidget *window)
+    : QObject(window)
+    , m_params(params)
+    , m_strings(strings)
+    , m_actions(actions)
+    , m_window(window)
 {
-    m_view = new TFileListView(this);
+    m_analyser = [](const QString &file, TFileAnalysis mode, TVideoFileInfo &vfi, TAppParams &p) {
+        return AnalyzeFile(file, mode, vfi, p);
+    };
+    m_model = new TFileListModel(m_strings, this);
+    m_selectionTimer.setSingleShot(true);
+    m_selectionTimer.setInterval(200);
+    connect(&m_selectionTimer, &QTimer::timeout, this, [this] {
+        Q_EMIT selectedRowSettled(m_model->isValidRowIndex(m_lastSelectedRow) ? m_lastSelectedRow : -1);
+    });
+    m_view = new TFileListView(window);
     m_view->setModel(m_model);
     // The same default widths and visibility as a settings file without grid keys; small enough a
     // minimum that the narrow check and icon columns keep their widths.
@@ -80,21 +95,32 @@ void TFormMain::createFileList()
         setColumnShown(c, FileListColumnVisibleByDefault(c));
     }
 
-    auto &acts = actions;
-    auto act = [&acts](const char16_t *n) { return acts.value(QString::fromUtf16(n)); };
+    createActions();
+    connectModel();
+}
+
+TFileListPart::~TFileListPart()
+{
+    qDeleteAll(m_addQueue);
+}
+
+void TFileListPart::createActions()
+{
+    auto act = [this](const char16_t *n) { return m_actions.action(QString::fromUtf16(n)); };
     connect(act(u"actAddFiles"), &QAction::triggered, this, [this] {
         // All supported files first: the MP4 filter alone hides most of what the program reads.
         const QStringList filters = m_addFilesFilter.split(u";;"_s);
         QString selected = filters.value(1, filters.value(0));
-        const QStringList files = QFileDialog::getOpenFileNames(this, QString(), initialFolder(TDialogFolder::AddFiles),
-                                                                m_addFilesFilter, &selected);
+        const QStringList files = QFileDialog::getOpenFileNames(
+            m_window, QString(), initialFolder(TDialogFolder::AddFiles), m_addFilesFilter, &selected);
         if (files.isEmpty())
             return;
         UpdateInitialFolders(QFileInfo(files.first()).absolutePath());
         AddFiles(files);
     });
     connect(act(u"actAddFolder"), &QAction::triggered, this, [this] {
-        const QString dir = QFileDialog::getExistingDirectory(this, QString(), initialFolder(TDialogFolder::AddFolder));
+        const QString dir =
+            QFileDialog::getExistingDirectory(m_window, QString(), initialFolder(TDialogFolder::AddFolder));
         if (dir.isEmpty())
             return;
         UpdateInitialFolders(dir);
@@ -119,7 +145,7 @@ void TFormMain::createFileList()
     removeSelected->setShortcut(QKeySequence::Delete);
     removeSelected->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     m_view->addAction(removeSelected);
-    actions.insert(removeSelected->objectName(), removeSelected);
+    m_actions.insert(removeSelected);
     connect(removeSelected, &QAction::triggered, this, [this] { removeRows(m_view->selectedRowIndexes()); });
     connect(act(u"actCheckAll"), &QAction::triggered, this, [this] { m_model->setAllChecked(true); });
     connect(act(u"actUncheckAll"), &QAction::triggered, this, [this] { m_model->setAllChecked(false); });
@@ -130,7 +156,7 @@ void TFormMain::createFileList()
             [this] { m_model->setChecked(m_view->selectedRowIndexes(), false); });
     connect(act(u"actLoadFileList"), &QAction::triggered, this, [this] {
         const QString file =
-            QFileDialog::getOpenFileName(this, QString(), initialFolder(TDialogFolder::LoadList),
+            QFileDialog::getOpenFileName(m_window, QString(), initialFolder(TDialogFolder::LoadList),
                                          DialogFilter(m_strings.Main.dlgOpenFileList_Filter, u"lst"_s));
         if (file.isEmpty())
             return;
@@ -138,32 +164,49 @@ void TFormMain::createFileList()
         LoadFileList(file);
     });
     connect(act(u"actSaveFileList"), &QAction::triggered, this, [this] {
-        const QString file = m_services->saveFileName(this, initialFolder(TDialogFolder::SaveList), QString(),
+        const QString file = m_services->saveFileName(m_window, initialFolder(TDialogFolder::SaveList), QString(),
                                                       DialogFilter(m_strings.Main.dlgSaveFileList_Filter, u"lst"_s));
         if (file.isEmpty())
             return;
         setInitialFolder(TDialogFolder::SaveList, QFileInfo(file).absolutePath());
         if (!SaveFileList(file))
-            m_services->warning(this, FormatLangStr(u"Unable to write to %s"_s, file));
+            m_services->warning(m_window, FormatLangStr(u"Unable to write to %s"_s, file));
     });
     connect(act(u"actExploreDirectory"), &QAction::triggered, this, [this] {
         const int row = selectedRow();
-        if (!IsValidRowIndex(row))
+        if (!m_model->isValidRowIndex(row))
             return;
-        const QString dir = GetNgDirectory(row);
+        const QString dir = m_model->directory(row);
         if (!QFileInfo(dir).isDir()) {
-            QMessageBox::warning(this, u"Warning"_s, u"Directory \""_s + dir + u"\" does not exists!"_s);
+            QMessageBox::warning(m_window, u"Warning"_s, u"Directory \""_s + dir + u"\" does not exists!"_s);
             return;
         }
-        showInFileManager(GetNgFullFileName(row), this);
+        showInFileManager(m_model->fullFileName(row), this);
     });
 
-    connect(m_model, &TFileListModel::checkedChanged, this, &TFormMain::scheduleRefresh);
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, &TFormMain::scheduleRefresh);
-    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &TFormMain::scheduleRefresh);
-    connect(m_model, &QAbstractItemModel::modelReset, this, &TFormMain::scheduleRefresh);
-    connect(m_model, &QAbstractItemModel::dataChanged, this, &TFormMain::scheduleRefresh);
-    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TFormMain::scheduleRefresh);
+    // One visibility toggle per column that may be hidden.
+    for (int c = 0; c < FileListColumnCount; ++c) {
+        if (c == colActive || c == colFileName)
+            continue;
+        QAction *a = new QAction(m_window);
+        a->setObjectName(ColumnVisibleActionName(c));
+        a->setCheckable(true);
+        m_actions.insert(a);
+        connect(a, &QAction::triggered, this, [this, c](bool checked) {
+            setColumnShown(c, checked);
+            m_view->footer()->update();
+        });
+    }
+}
+
+void TFileListPart::connectModel()
+{
+    connect(m_model, &TFileListModel::checkedChanged, this, &TFileListPart::scheduleRefresh);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &TFileListPart::scheduleRefresh);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &TFileListPart::scheduleRefresh);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &TFileListPart::scheduleRefresh);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &TFileListPart::scheduleRefresh);
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TFileListPart::scheduleRefresh);
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
                 m_lastSelectedRow = current.isValid() ? current.row() : -1;
@@ -173,7 +216,7 @@ void TFormMain::createFileList()
     // the selected file then show that none is selected.
     auto followSelection = [this](bool rowsRemoved) {
         const int row = selectedRow();
-        const int shown = IsValidRowIndex(row) && m_view->selectionModel()->isRowSelected(row, {}) ? row : -1;
+        const int shown = m_model->isValidRowIndex(row) && m_view->selectionModel()->isRowSelected(row, {}) ? row : -1;
         if (shown != m_lastSelectedRow || (rowsRemoved && shown != -1)) {
             m_lastSelectedRow = shown;
             m_selectionTimer.start();
@@ -186,14 +229,14 @@ void TFormMain::createFileList()
     connect(m_view, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
         if (index.column() != colIcon || !m_params.OpenFileAfterIconClick)
             return;
-        const QString file = GetNgFullFileName(index.row());
+        const QString file = m_model->fullFileName(index.row());
         if (QFileInfo(file).isFile())
             QDesktopServices::openUrl(QUrl::fromLocalFile(file));
     });
-    connect(m_view, &TFileListView::filesDropped, this, &TFormMain::HandleDroppedPaths);
+    connect(m_view, &TFileListView::filesDropped, this, &TFileListPart::HandleDroppedPaths);
 }
 
-void TFormMain::scheduleRefresh()
+void TFileListPart::scheduleRefresh()
 {
     // Many changes in one turn of the event loop (a slice of added rows, a bulk check) cost one
     // recount of the list and one footer pass.
@@ -202,19 +245,16 @@ void TFormMain::scheduleRefresh()
     m_refreshPending = true;
     QTimer::singleShot(0, this, [this] {
         m_refreshPending = false;
-        if (!m_allDisabled)
-            InitControls();
-        else
-            CalcFooter();
+        Q_EMIT refreshRequested();
     });
 }
 
-void TFormMain::refreshListActions()
+void TFileListPart::refreshListActions()
 {
-    if (m_allDisabled)
+    if (m_locked)
         return;
     const TGridInfo gi = GetGridInfo();
-    auto set = [this](const char16_t *name, bool on) { actions[QString::fromUtf16(name)]->setEnabled(on); };
+    auto set = [this](const char16_t *name, bool on) { m_actions.setEnabled(QString::fromUtf16(name), on); };
     const bool rows = gi.RowCount > 0;
     set(u"actSaveFileList", rows);
     set(u"actClearFileList", rows);
@@ -230,13 +270,13 @@ void TFormMain::refreshListActions()
     set(u"actCheckAll", rows && gi.CheckedCount < gi.RowCount);
     set(u"actUncheckAll", gi.RowCount >= 1 && gi.RowCount != gi.UncheckedCount);
     const int row = selectedRow();
-    const bool valid = IsValidRowIndex(row) && m_view->selectionModel()->isRowSelected(row, {});
+    const bool valid = m_model->isValidRowIndex(row) && m_view->selectionModel()->isRowSelected(row, {});
     set(u"actExploreDirectory", valid);
-    actions[u"actExploreDirectory"_s]->setText(
-        FormatLangStr(m_strings.Main.actExploreDirectory, valid ? GetNgDirectory(row) : QString()));
+    m_actions.action(u"actExploreDirectory"_s)
+        ->setText(FormatLangStr(m_strings.Main.actExploreDirectory, valid ? m_model->directory(row) : QString()));
 }
 
-TGridInfo TFormMain::GetGridInfo() const
+TGridInfo TFileListPart::GetGridInfo() const
 {
     TGridInfo gi;
     gi.RowCount = m_model->rowCount();
@@ -253,96 +293,56 @@ TGridInfo TFormMain::GetGridInfo() const
     return gi;
 }
 
-int TFormMain::GetNgCheckedCount() const
-{
-    return m_model->checkedCount();
-}
-
-bool TFormMain::IsValidRowIndex(int row) const
-{
-    return m_model->isValidRowIndex(row);
-}
-
-QString TFormMain::GetNgDirectory(int row) const
-{
-    return m_model->directory(row);
-}
-
-QString TFormMain::GetNgShortFileName(int row) const
-{
-    return m_model->shortFileName(row);
-}
-
-QString TFormMain::GetNgFullFileName(int row) const
-{
-    return m_model->fullFileName(row);
-}
-
-int TFormMain::selectedRow() const
+int TFileListPart::selectedRow() const
 {
     const QModelIndex current = m_view->currentIndex();
     return current.isValid() ? current.row() : -1;
 }
 
-void TFormMain::RenumNg()
-{
-    m_model->renumber();
-}
-
-void TFormMain::CalcFooter()
+void TFileListPart::CalcFooter()
 {
     m_view->footer()->setTexts(CalcFooterTexts(m_model->rows(), m_strings));
 }
 
-QStringList TFormMain::footerTexts() const
-{
-    return m_view->footer()->texts();
-}
-
-void TFormMain::UpdateInitialFolders(const QString &dir)
+void TFileListPart::UpdateInitialFolders(const QString &dir)
 {
     for (QString &folder : m_initialFolders)
         folder = dir;
     m_params.LastDir = dir;
 }
 
-void TFormMain::setInitialFolder(TDialogFolder dialog, const QString &dir)
+void TFileListPart::setInitialFolder(TDialogFolder dialog, const QString &dir)
 {
     m_initialFolders[int(dialog)] = dir;
     if (dialog == TDialogFolder::AddFiles)
         m_params.LastDir = dir;
 }
 
-bool TFormMain::removeRows(const QList<int> &rows)
+bool TFileListPart::removeRows(const QList<int> &rows)
 {
     if (rows.isEmpty())
         return false;
     const int count = m_model->rowCount();
-    if (rows.size() >= count && !m_services->question(this, FixedTexts::RemoveAllFilesQuestion(count)))
+    if (rows.size() >= count && !m_services->question(m_window, FixedTexts::RemoveAllFilesQuestion(count)))
         return false;
     m_model->removeRowList(rows);
-    InitControls();
+    Q_EMIT refreshRequested();
     return true;
 }
 
-bool TFormMain::IsFileOnList(const QString &fName) const
-{
-    return m_model->isFileOnList(fName);
-}
-
-QString TFormMain::acceptedPath(const QString &fName, qint64 *size) const
+QString TFileListPart::acceptedPath(const QString &fName, qint64 *size) const
 {
     if (!IsSupportedFileExt(fName))
         return {};
     const QFileInfo info(fName);
     QString full = info.absoluteFilePath();
-    if (!info.isFile() || IsFileOnList(full))
+    if (!info.isFile() || m_model->isFileOnList(full))
         return {};
     *size = info.size();
     return full;
 }
 
-void TFormMain::noteRefusedFile(const QString &fName)
+void TFileListPart::noteRefusedFile(const QString &fName)
 {
     if (!IsSupportedFileExt(fName))
         return;
@@ -351,7 +351,7 @@ void TFormMain::noteRefusedFile(const QString &fName)
         m_refusedFiles << ShownFileName(fName) + u": "_s + problem;
 }
 
-void TFormMain::showRefusedFiles()
+void TFileListPart::showRefusedFiles()
 {
     if (m_refusedFiles.isEmpty())
         return;
@@ -362,13 +362,13 @@ void TFormMain::showRefusedFiles()
         text += u"\n... (%1 more)"_s.arg(m_refusedFiles.size() - kShown);
     m_refusedFiles.clear();
     // Not modal for the event loop: files may still be arriving, and the analysis goes on.
-    auto *box = new QMessageBox(QMessageBox::Warning, u"Halvex"_s, text, QMessageBox::Ok, this);
+    auto *box = new QMessageBox(QMessageBox::Warning, u"Halvex"_s, text, QMessageBox::Ok, m_window);
     box->setObjectName(u"refusedFilesBox"_s);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }
 
-void TFormMain::AddToList(const QString &fName, bool checked)
+void TFileListPart::AddToList(const QString &fName, bool checked)
 {
     qint64 size = -1;
     const QString full = acceptedPath(fName, &size);
@@ -378,11 +378,10 @@ void TFormMain::AddToList(const QString &fName, bool checked)
         return;
     }
     afterRowsAdded({m_model->appendFile(full, size, checked)}, {full});
-    if (!m_allDisabled)
-        InitControls();
+    Q_EMIT refreshRequested();
 }
 
-void TFormMain::afterRowsAdded(const QList<quint64> &ids, const QStringList &paths)
+void TFileListPart::afterRowsAdded(const QList<quint64> &ids, const QStringList &paths)
 {
     if (ids.isEmpty())
         return;
@@ -391,13 +390,13 @@ void TFormMain::afterRowsAdded(const QList<quint64> &ids, const QStringList &pat
             m_toAnalyse.append({ids.at(i), paths.at(i)});
         if (!m_analysisScheduled) {
             m_analysisScheduled = true;
-            QTimer::singleShot(0, this, &TFormMain::startAnalysis);
+            QTimer::singleShot(0, this, &TFileListPart::startAnalysis);
         }
     }
     scheduleRefresh();
 }
 
-void TFormMain::startAnalysis()
+void TFileListPart::startAnalysis()
 {
     m_analysisScheduled = false;
     // Each task analyses a batch with its own copy of the parameters (the lookup stores tool paths).
@@ -433,13 +432,13 @@ void TFormMain::startAnalysis()
     }
 }
 
-bool TFormMain::isAddingFiles() const
+bool TFileListPart::isAddingFiles() const
 {
     return !m_addQueue.isEmpty() || m_addScheduled || !m_toAnalyse.isEmpty() || m_analysisScheduled ||
            m_analysesRunning > 0;
 }
 
-void TFormMain::AddFiles(const QStringList &paths)
+void TFileListPart::AddFiles(const QStringList &paths)
 {
     auto *job = new TAddJob;
     job->paths = paths;
@@ -447,7 +446,7 @@ void TFormMain::AddFiles(const QStringList &paths)
     processAddQueue();
 }
 
-void TFormMain::AddFolder(const QString &dir)
+void TFileListPart::AddFolder(const QString &dir)
 {
     auto *job = new TAddJob;
     job->fromFolder = true;
@@ -463,7 +462,7 @@ void TFormMain::AddFolder(const QString &dir)
     scheduleRefresh();
 }
 
-void TFormMain::processAddQueue()
+void TFileListPart::processAddQueue()
 {
     if (m_addScheduled)
         return;
@@ -506,7 +505,7 @@ void TFormMain::processAddQueue()
     }
     if (m_addQueue.isEmpty()) {
         showRefusedFiles();
-        RenumNg();
+        m_model->renumber();
         CalcFooter();
         scheduleRefresh();
         if (!isAddingFiles())
@@ -514,19 +513,19 @@ void TFormMain::processAddQueue()
     }
 }
 
-void TFormMain::LoadFileList(const QString &lstFile)
+void TFileListPart::LoadFileList(const QString &lstFile)
 {
     bool ok = false;
     const QStringList paths = ReadListFile(lstFile, &ok);
     if (!ok) {
-        m_services->warning(this, QFile(lstFile).exists() ? u"Cannot read %1"_s.arg(lstFile)
-                                                          : u"File not found: %1"_s.arg(lstFile));
+        m_services->warning(m_window, QFile(lstFile).exists() ? u"Cannot read %1"_s.arg(lstFile)
+                                                              : u"File not found: %1"_s.arg(lstFile));
         return;
     }
     AddFiles(paths);
 }
 
-bool TFormMain::SaveFileList(const QString &lstFile) const
+bool TFileListPart::SaveFileList(const QString &lstFile) const
 {
     QStringList paths;
     paths.reserve(m_model->rowCount());
@@ -535,9 +534,9 @@ bool TFormMain::SaveFileList(const QString &lstFile) const
     return WriteListFile(lstFile, paths);
 }
 
-void TFormMain::HandleDroppedPaths(QStringList paths)
+void TFileListPart::HandleDroppedPaths(QStringList paths)
 {
-    if (m_allDisabled)
+    if (m_locked)
         return; // the list is locked while a conversion runs
     SortPathsNoCase(paths);
     for (const QString &path : std::as_const(paths)) {
@@ -554,31 +553,16 @@ void TFormMain::HandleDroppedPaths(QStringList paths)
     }
 }
 
-void TFormMain::InitColVisibleActions()
+void TFileListPart::syncColumnActions()
 {
-    if (m_updatingControls)
-        return;
     for (int c = 0; c < FileListColumnCount; ++c) {
-        QAction *a = actions.value(ColumnVisibleActionName(c));
+        QAction *a = m_actions.action(ColumnVisibleActionName(c));
         if (a)
             a->setChecked(!m_view->isColumnHidden(c));
     }
 }
 
-void TFormMain::onSelectionTimer()
-{
-    const int row = m_lastSelectedRow;
-    setWindowCaption(AppCaption());
-    if (!IsValidRowIndex(row)) {
-        Q_EMIT selectedRowSettled(-1);
-        return;
-    }
-    setWindowCaption(AppCaption() + u" - "_s + GetNgFullFileName(row));
-    UpdateCbAudioTrackNo(row);
-    Q_EMIT selectedRowSettled(row);
-}
-
-TGridLayout TFormMain::gridLayout() const
+TGridLayout TFileListPart::gridLayout() const
 {
     TGridLayout g;
     const QHeaderView *h = m_view->horizontalHeader();
@@ -601,7 +585,7 @@ TGridLayout TFormMain::gridLayout() const
     return g;
 }
 
-void TFormMain::applyGridLayout(const TGridLayout &g)
+void TFileListPart::applyGridLayout(const TGridLayout &g)
 {
     QHeaderView *h = m_view->horizontalHeader();
     if (!g.FontName.isEmpty() || g.FontSize > 0) {
@@ -636,39 +620,51 @@ void TFormMain::applyGridLayout(const TGridLayout &g)
     }
 }
 
-void TFormMain::setColumnShown(int column, bool shown)
+void TFileListPart::setColumnShown(int column, bool shown)
 {
     if (!shown && !m_view->isColumnHidden(column))
         m_hiddenColumnWidth[column] = m_view->columnWidth(column);
     m_view->setColumnHidden(column, !shown);
 }
 
-void TFormMain::UpdateCbAudioTrackNo(int row)
+void TFileListPart::setLang()
 {
-    if (!IsValidRowIndex(row) || !m_ffmpegAnalyser)
-        return;
-    // FFmpeg runs in a worker thread; a later selection makes this result stale.
-    const quint64 request = ++m_audioTrackRequest;
-    const QString file = GetNgFullFileName(row);
-    const TAppParams params = m_params;
-    const TFFmpegAnalyser analyser = m_ffmpegAnalyser;
-    auto *watcher = new QFutureWatcher<TVideoFileInfo>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, request] {
-        watcher->deleteLater();
-        if (request != m_audioTrackRequest)
-            return;
-        const TVideoFileInfo vfi = watcher->result();
-        const bool wasUpdating = m_updatingControls;
-        m_updatingControls = true;
-        const QStringList items = AudioTrackItems(vfi, m_strings);
-        m_advancedPanel->setAudioTracks(items,
-                                        ReselectAudioTrack(m_advancedPanel->audioTrackIndex(), int(items.size())));
-        m_updatingControls = wasUpdating;
-    });
-    watcher->setFuture(QtConcurrent::run([file, params, analyser] {
-        TVideoFileInfo vfi;
-        TAppParams p = params;
-        analyser(file, vfi, p);
-        return vfi;
-    }));
+    const TMainModuleStrings &s = m_strings.Main;
+    const QHash<int, QString> columnCaptions = {
+        {colNo, s.colNo},
+        {colIcon, s.colIcon},
+        {colDirectory, s.colDirectory},
+        {colSize, s.colSize},
+        {colDuration, s.colDuration},
+        {colVideo, s.colVideo},
+        {colVideoCodec, s.colVideoCodec},
+        {colVideoCodecID, s.colVideoCodecID},
+        {colVideoProfile, s.colVideoProfile},
+        {colVideoBitrate, s.colVideoBitrate},
+        {colVideoWidth, s.colVideoWidth},
+        {colVideoHeight, s.colVideoHeight},
+        {colVideoResolution, s.colVideoResolution},
+        {colVideoDisplayAspect, s.colVideoDisplayAspect},
+        {colVideoFPS, s.colVideoFPS},
+        {colVideoScanType, s.colVideoScanType},
+        {colVideoBpp, s.colVideoBpp},
+        {colVideoStreamSize, s.colVideoStreamSize},
+        {colAudio, s.colAudio},
+        {colAudioCodec, s.colAudioCodec},
+        {colAudioCodecID, s.colAudioCodecID},
+        {colAudioProfile, s.colAudioProfile},
+        {colAudioBitrate, s.colAudioBitrate},
+        {colAudioChannels, s.colAudioChannels},
+        {colAudioSampling, s.colAudioSampling},
+        {colAudioStreamSize, s.colAudioStreamSize},
+        {colStatus, s.colStatus},
+    };
+    for (auto it = columnCaptions.cbegin(); it != columnCaptions.cend(); ++it) {
+        if (QAction *a = m_actions.action(ColumnVisibleActionName(it.key())))
+            a->setText(it.value());
+    }
+    m_model->retranslate();
+    m_view->setEmptyHint(FormatLangStr(s.lblEmptyList));
+    m_addFilesFilter = s.dlgOpen_Filter1 + u" (*.mp4 *.m4v *.mp4v);;"_s + s.dlgOpen_Filter2 + u" ("_s +
+                       SupportedFilesPattern().replace(u';', u' ') + u')';
 }

@@ -1,4 +1,4 @@
-#include "gui/app/list_delegates.h"
+#include "gui/shared/list_delegates.h"
 
 #include "core/settings/conversion_settings.h"
 
