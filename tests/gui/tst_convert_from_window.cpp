@@ -2,6 +2,7 @@
 // the hidden encoder output, after-conversion, a folder that cannot be made, and the exported scripts.
 #include "core/app/app_params.h"
 #include "gui/app/form_main.h"
+#include "gui/conversion/batch_presenter.h"
 #include "gui/conversion/conversion_controller.h"
 #include "gui/conversion/finished_notice.h"
 #include "gui/conversion/form_cmd_line.h"
@@ -16,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -126,6 +128,7 @@ private Q_SLOTS:
     void initTestCase();
     void batchWithOneFailure();
     void abortAsksAboutPartialFile();
+    void abortOfTwoRunningFilesAsksOnce();
     void closingTheMainWindowAbortsFirst();
     void hiddenOutputAndPowerOff();
     void folderThatCannotBeMade();
@@ -238,6 +241,58 @@ void TestConvertFromWindow::abortAsksAboutPartialFile()
     // Asked above the progress window, which stays on top of the main window.
     QCOMPARE(fx.services.questionOwners.first(), static_cast<QWidget *>(fx.conversion->formProgress()));
     QCOMPARE(result.Errors, 0);
+}
+
+// Two files converting at once: the button shows at once that the abort is under way, both partly
+// written files are named in one question, and the batch's figures end as aborted, not with a time left.
+void TestConvertFromWindow::abortOfTwoRunningFilesAsksOnce()
+{
+    const QString d = dir(u"two-aborted"_s);
+    const QStringList files = {d + u"/a.mp4"_s, d + u"/b.mp4"_s};
+    for (const QString &f : files)
+        QVERIFY(testsupport::makeMedia(f, {u"-c:v"_s, u"mpeg4"_s, u"-c:a"_s, u"mp2"_s}, 240.0));
+    TFixture fx(m_tmp.filePath(u"app-two-aborted"_s));
+    fx.main->appParams().ConversionJobs = 2;
+    fx.add(files);
+    TFormProgress *progress = fx.conversion->formProgress();
+    auto *abort = progress->findChild<QPushButton *>(u"btnAbort"_s);
+    QSet<int> running;
+    bool clicked = false;
+    QString textAfterClick;
+    bool enabledAfterClick = true;
+    connect(&fx.conversion->presenter(), &TBatchPresenter::jobProgress, fx.main.get(),
+            [&](int row, const QString &, int percent) {
+                if (percent > 0)
+                    running.insert(row);
+                if (running.size() == 2 && !clicked) {
+                    clicked = true;
+                    abort->click();
+                    textAfterClick = abort->text();
+                    enabledAfterClick = abort->isEnabled();
+                }
+            });
+    const TBatchResult result = fx.run([&] { fx.main->action(u"actConvert"_s)->trigger(); });
+    QVERIFY(clicked);
+    QCOMPARE(textAfterClick, fx.main->strings().Progress.Aborting);
+    QVERIFY(!enabledAfterClick);
+    QVERIFY(result.Aborted);
+    QCOMPARE(fx.status(0), u"Aborted"_s);
+    QCOMPARE(fx.status(1), u"Aborted"_s);
+    QCOMPARE(fx.services.questions.size(), 1);
+    const QStringList named = fx.services.questions.first().split(u'\n');
+    for (const QString &stem : QStringList{d + u"/a.halvex-part-"_s, d + u"/b.halvex-part-"_s}) {
+        QVERIFY2(std::any_of(named.cbegin(), named.cend(), [&](const QString &l) { return l.startsWith(stem); }),
+                 qPrintable(fx.services.questions.first()));
+    }
+    // The answer was yes: no partial file is left.
+    const QStringList left = QDir(d).entryList({u"*.avi"_s}, QDir::Files);
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(u", "_s)));
+    // The window is ready for the next batch, and its figures say how this one ended.
+    QVERIFY(abort->isEnabled());
+    QCOMPARE(abort->text(), fx.main->strings().Main.Close);
+    const QString times = progress->findChild<QLabel *>(u"lblBatchTimes"_s)->text();
+    QVERIFY2(times.startsWith(fx.main->strings().Main.Aborted), qPrintable(times));
+    QVERIFY2(!times.contains(u"Left"_s), qPrintable(times));
 }
 
 void TestConvertFromWindow::closingTheMainWindowAbortsFirst()

@@ -226,6 +226,14 @@ struct TMainModuleStrings {
     QString cbProfile_PresetsHeading;
     QString cbProfile_ProfilesHeading;
     QString PresetNameTaken;
+    QString ConvertAgain;
+    QString BatchFinished;
+    QString BatchAborted;
+    QString SummaryConverted;
+    QString SummaryFailed;
+    QString SummarySkipped;
+    QString SummaryTime;
+    QString OpenOutputFolder;
     QString lblEmptyList;
     QString lblMp4AudioTracks;
     QString cbMp4AudioTracks_Chosen;
@@ -360,7 +368,7 @@ struct TOptionsModuleStrings {
     QString FileAnalysis_None;
 };
 
-// 15 strings, section "Progress" of a language file.
+// 16 strings, section "Progress" of a language file.
 struct TProgressModuleStrings {
     QString Caption;
     QString lblEncoderOutput;
@@ -369,6 +377,7 @@ struct TProgressModuleStrings {
     QString lblOutputFile;
     QString lblProgress;
     QString btnAbort;
+    QString Aborting;
     QString chHideEncoderOutput;
     QString ConvertingFile;
     QString Conversion_Pass;

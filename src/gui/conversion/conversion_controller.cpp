@@ -77,6 +77,7 @@ TConversionController::TConversionController(TFormMain &main)
         connect(m_progress, &TFormProgress::abortRequested, batch, &TBatch::abort);
         connect(&m_main, &TFormMain::closeRequestedDuringConversion, batch, &TBatch::abort);
     }
+    connect(&m_main, &TFormMain::closeRequestedDuringConversion, m_progress, &TFormProgress::showAborting);
 
     main.setProgressSettingsSource([this] { return progressSettings(); });
 
@@ -301,6 +302,10 @@ void TConversionController::onFinished(const TBatchResult &result)
         m_notice->showNotice(FinishedNoticeTitle(result.Aborted),
                              FinishedNoticeText(result.Converted, failed, result.Skipped, m_batchClock.elapsed()));
     }
+    // The last figures still tell the time left; an aborted batch has none.
+    if (result.Aborted && !m_scriptMode)
+        m_progress->setBatchEnded(m_main.strings().Main.Aborted + u"    "_s + TBatchWords().Elapsed + u' ' +
+                                  FormatClock(m_batchClock.elapsed()));
     if (m_progress->closeAfterConversion())
         hideProgressAfterConversion();
     Q_EMIT batchFinished(result);

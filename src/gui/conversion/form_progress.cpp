@@ -272,12 +272,25 @@ void TFormProgress::SetLang()
         return text;
     };
     lvJobs->setHeaderLabels({title(s.lblInputFile), title(s.lblProgress), title(s.Conversion_Speed)});
-    setAbortCaption(m_inProgress ? s.btnAbort : m_strings.Main.Close);
+    setAbortCaption(m_aborting ? s.Aborting : m_inProgress ? s.btnAbort : m_strings.Main.Close);
 }
 
 void TFormProgress::setConversionInProgress(bool running)
 {
     m_inProgress = running;
+    m_aborting = false;
+    btnAbort->setEnabled(true);
+    actAbort->setEnabled(true);
+}
+
+void TFormProgress::showAborting()
+{
+    if (!m_inProgress || m_aborting)
+        return;
+    m_aborting = true;
+    setAbortCaption(m_strings.Progress.Aborting);
+    btnAbort->setEnabled(false);
+    actAbort->setEnabled(false);
 }
 
 bool TFormProgress::hideEncoderOutput() const
@@ -409,11 +422,17 @@ void TFormProgress::setBatchFigures(int percent, const QString &timesText)
     lblBatchTimes->setText(timesText);
 }
 
+void TFormProgress::setBatchEnded(const QString &text)
+{
+    lblBatchTimes->setText(text);
+}
+
 void TFormProgress::actAbortExecute()
 {
-    if (m_inProgress)
+    if (m_inProgress) {
+        showAborting();
         Q_EMIT abortRequested();
-    else
+    } else
         close();
 }
 

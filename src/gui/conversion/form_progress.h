@@ -44,6 +44,8 @@ public:
     void setProgress(int percent);
     void setProgressBarVisible(bool visible);
     void setAbortCaption(const QString &caption);
+    // The abort is under way (the button, a close of the main window): the button says so and waits.
+    void showAborting();
     void ScrollMemoToBottom();
 
     // The running files when several convert at once: one line each with its name, percentage and speed.
@@ -57,6 +59,8 @@ public:
     int jobLineCount() const;
     // The whole batch: its bar (by playing time converted) and the elapsed time and time left.
     void setBatchFigures(int percent, const QString &timesText);
+    // How the batch ended, in place of its times (the bar stays where the batch stopped).
+    void setBatchEnded(const QString &text);
 
 Q_SIGNALS:
     // The abort button, or closing the window, during a batch.
@@ -76,6 +80,7 @@ private:
     TAppParams &m_params;
     const TAppStrings &m_strings;
     bool m_inProgress = false;
+    bool m_aborting = false;
     bool m_placed = false;
 
     QLabel *lblEncoderOutput = nullptr, *lblStatusTitle = nullptr, *lblStatus = nullptr, *lblInputFileTitle = nullptr,
