@@ -130,6 +130,7 @@ private Q_SLOTS:
     void abortAsksAboutPartialFile();
     void abortOfTwoRunningFilesAsksOnce();
     void closingTheMainWindowAbortsFirst();
+    void convertAgainAsksFirst();
     void hiddenOutputAndPowerOff();
     void folderThatCannotBeMade();
     void missingFFmpeg();
@@ -317,6 +318,45 @@ void TestConvertFromWindow::closingTheMainWindowAbortsFirst()
     QCOMPARE(fx.services.questions.size(), 1);
     QVERIFY(!QFile::exists(d + u"/long.avi"_s));
     QTRY_VERIFY_WITH_TIMEOUT(!fx.main->isVisible(), 10000); // and then it closes
+}
+
+// Convert over rows converted before in this session asks first: no leaves them out, yes converts
+// them again (into renamed copies beside the first outputs).
+void TestConvertFromWindow::convertAgainAsksFirst()
+{
+    const QString d = dir(u"again"_s);
+    QVERIFY(QFile::copy(m_clip, d + u"/first.mp4"_s));
+    QVERIFY(QFile::copy(m_clip, d + u"/second.mp4"_s));
+    TFixture fx(m_tmp.filePath(u"app-again"_s));
+    fx.add({d + u"/first.mp4"_s});
+    QAction *convert = fx.main->action(u"actConvert"_s);
+    QCOMPARE(fx.run([&] { convert->trigger(); }).Converted, 1);
+    QVERIFY(fx.services.questions.isEmpty());
+
+    fx.add({d + u"/second.mp4"_s});
+    fx.services.answer = false;
+    TBatchResult result = fx.run([&] { convert->trigger(); });
+    QCOMPARE(fx.services.questions.size(), 1);
+    QVERIFY2(fx.services.questions.first().startsWith(u"1 of the checked files"_s),
+             qPrintable(fx.services.questions.first()));
+    QCOMPARE(result.Converted, 1);
+    QVERIFY(QFile::exists(d + u"/second.avi"_s));
+    QVERIFY(!QFile::exists(d + u"/first_001.avi"_s));
+    QCOMPARE(fx.main->fileListModel()->checkedCount(), 2); // the check marks stay as they were
+
+    // Both converted now; no to both starts nothing.
+    QSignalSpy started(&fx.conversion->presenter(), &TBatchPresenter::busyChanged);
+    convert->trigger();
+    QCOMPARE(fx.services.questions.size(), 2);
+    QVERIFY(fx.services.questions.last().startsWith(u"2 of the checked files"_s));
+    QVERIFY(started.isEmpty());
+
+    fx.services.answer = true;
+    result = fx.run([&] { convert->trigger(); });
+    QCOMPARE(fx.services.questions.size(), 3);
+    QCOMPARE(result.Converted, 2);
+    QVERIFY(QFile::exists(d + u"/first_001.avi"_s));
+    QVERIFY(QFile::exists(d + u"/second_001.avi"_s));
 }
 
 void TestConvertFromWindow::hiddenOutputAndPowerOff()

@@ -102,6 +102,8 @@ void TConversionController::connectPresenter()
     connect(e, &TBatchPresenter::rowDone, this,
             [this](int row, const QString &, const QString &, const QString &status, bool ok) {
                 onRowDone(row, status, ok);
+                if (ok && !m_scriptMode && status != m_main.strings().Main.Skipped && row >= 0 && row < m_rowIds.size())
+                    m_convertedIds.insert(m_rowIds.at(row));
             });
     connect(e, &TBatchPresenter::statusLabel, m_progress, &TFormProgress::setStatusMarkup);
     connect(e, &TBatchPresenter::memoText, m_progress, &TFormProgress::setMemoText);
@@ -194,7 +196,8 @@ void TConversionController::startBatch(const TBatchOptions &options)
     m_rowIds.clear();
     for (int r = 0; r < model->rowCount(); ++r) {
         const TFileListRow &row = model->row(r);
-        rows.append({model->fullFileName(r), row.Checked, row.Duration > 0 ? qint64(row.Duration) : -1});
+        const bool checked = row.Checked && !m_leaveOut.contains(row.Id);
+        rows.append({model->fullFileName(r), checked, row.Duration > 0 ? qint64(row.Duration) : -1});
         m_rowIds.append(model->row(r).Id);
     }
     m_scriptMode = options.ScriptMode != TScriptMode::smNone;
@@ -216,7 +219,24 @@ void TConversionController::startBatch(const TBatchOptions &options)
 
 void TConversionController::actConvertExecute()
 {
+    if (batchRunning())
+        return;
+    // Rows converted earlier in this session would be converted again into renamed copies: asked first.
+    const TFileListModel *model = m_main.fileListModel();
+    QSet<quint64> again;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const TFileListRow &row = model->row(r);
+        if (row.Checked && m_convertedIds.contains(row.Id))
+            again.insert(row.Id);
+    }
+    if (!again.isEmpty() && !m_services->question(&m_main, FormatLangStr(m_main.strings().Main.ConvertAgain,
+                                                                         QString::number(again.size())))) {
+        if (again.size() == model->checkedCount())
+            return;
+        m_leaveOut = again;
+    }
     startBatch(batchOptions());
+    m_leaveOut.clear();
 }
 
 bool TConversionController::saveScript(TScriptMode mode, const QString &fileName)

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include <memory>
 
@@ -98,6 +99,8 @@ private:
     TFormProgress *m_progress = nullptr;
     TFormErrors *m_errors = nullptr;
     QAction *m_actSaveShellScript = nullptr;
-    QList<quint64> m_rowIds;   // the list's rows at the start of the batch, by id
-    bool m_scriptMode = false; // the running batch writes a script: the list is left alone
+    QList<quint64> m_rowIds;      // the list's rows at the start of the batch, by id
+    bool m_scriptMode = false;    // the running batch writes a script: the list is left alone
+    QSet<quint64> m_convertedIds; // rows converted since the program started
+    QSet<quint64> m_leaveOut;     // rows the next batch leaves out although they are checked
 };
