@@ -48,6 +48,12 @@ struct TRecordingServices final : TUiServices {
     bool answer = true;
     int powerOffs = 0;
     QString fileToChoose;
+    QList<QUrl> opened;
+    bool openUrl(const QUrl &url) override
+    {
+        opened << url;
+        return true;
+    }
     void warning(QWidget *, const QString &text) override { warnings << text; }
     void error(QWidget *, const QString &text) override { errors << text; }
     bool question(QWidget *owner, const QString &text) override
@@ -131,6 +137,8 @@ private Q_SLOTS:
     void abortOfTwoRunningFilesAsksOnce();
     void closingTheMainWindowAbortsFirst();
     void convertAgainAsksFirst();
+    void summaryStaysUntilTheNextAction_data();
+    void summaryStaysUntilTheNextAction();
     void hiddenOutputAndPowerOff();
     void folderThatCannotBeMade();
     void missingFFmpeg();
@@ -357,6 +365,54 @@ void TestConvertFromWindow::convertAgainAsksFirst()
     QCOMPARE(result.Converted, 2);
     QVERIFY(QFile::exists(d + u"/first_001.avi"_s));
     QVERIFY(QFile::exists(d + u"/second_001.avi"_s));
+}
+
+void TestConvertFromWindow::summaryStaysUntilTheNextAction_data()
+{
+    QTest::addColumn<bool>("closeAfterConversion");
+    QTest::newRow("progress window closes") << true;
+    QTest::newRow("progress window stays") << false;
+}
+
+// The end of a batch stays in the main window, with or without the progress window, until the list changes.
+void TestConvertFromWindow::summaryStaysUntilTheNextAction()
+{
+    QFETCH(bool, closeAfterConversion);
+    const QString d = dir(closeAfterConversion ? u"summary-closes"_s : u"summary-stays"_s);
+    const QString out = dir(closeAfterConversion ? u"summary-closes-out"_s : u"summary-stays-out"_s);
+    QVERIFY(QFile::copy(m_clip, d + u"/good.mp4"_s));
+    QFile bad(d + u"/bad.mp4"_s);
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write("this is not a video");
+    bad.close();
+    TFixture fx(m_tmp.filePath(closeAfterConversion ? u"app-summary-1"_s : u"app-summary-2"_s));
+    fx.main->findChild<QRadioButton *>(u"rbOutDir"_s)->setChecked(true);
+    fx.main->findChild<QLineEdit *>(u"edOutDir"_s)->setText(out);
+    fx.conversion->formProgress()
+        ->findChild<QCheckBox *>(u"chCloseAfterConversion"_s)
+        ->setChecked(closeAfterConversion);
+    fx.add({d + u"/good.mp4"_s, d + u"/bad.mp4"_s});
+    auto *summary = fx.main->findChild<QFrame *>(u"pnBatchSummary"_s);
+    QVERIFY(summary);
+    QVERIFY(!summary->isVisible());
+
+    const TBatchResult result = fx.run([&] { fx.main->action(u"actConvert"_s)->trigger(); });
+    QCOMPARE(result.Converted, 1);
+    QCOMPARE(fx.conversion->formProgress()->isVisible(), !closeAfterConversion);
+    QVERIFY(summary->isVisible());
+    const QString text = summary->findChild<QLabel *>(u"lblBatchSummary"_s)->text();
+    for (const char *part : {"Conversion finished", "Converted: 1", "Failed: 1", "Skipped: 0", "Time: 0:"})
+        QVERIFY2(text.contains(QLatin1StringView(part)), qPrintable(text));
+    summary->findChild<QPushButton *>(u"btnOpenOutputFolder"_s)->click();
+    QCOMPARE(fx.services.opened, QList<QUrl>{QUrl::fromLocalFile(out)});
+
+    // Still there after the main window was used otherwise; gone when the list changes.
+    fx.main->action(u"actCheckAll"_s)->trigger();
+    QVERIFY(summary->isVisible());
+    fx.main->setServices(&fx.services);
+    fx.main->action(u"actRemoveChecked"_s)->trigger(); // every row: asked first, and yes
+    QCOMPARE(fx.main->fileListModel()->rowCount(), 0);
+    QVERIFY(!summary->isVisible());
 }
 
 void TestConvertFromWindow::hiddenOutputAndPowerOff()
@@ -641,6 +697,7 @@ void TestConvertFromWindow::screenshots()
     QTest::qWait(300);
     QVERIFY(fx.conversion->formProgress()->grab().save(out + u"/progress.png"_s));
     QVERIFY(fx.conversion->formErrors()->grab().save(out + u"/errors.png"_s));
+    QVERIFY(fx.main->grab().save(out + u"/main-summary.png"_s));
 
     TAppParams &params = fx.main->appParams();
     TFormCmdLine cmd(params, fx.main->strings());

@@ -99,7 +99,7 @@ void TFormMain::createCentralWidget()
 {
     auto *central = new QWidget(this);
     central->setObjectName(u"pnCentral"_s);
-    auto *v = new QVBoxLayout(central);
+    auto *v = m_centralLayout = new QVBoxLayout(central);
     v->setContentsMargins(2, 2, 2, 2);
     v->setSpacing(2);
     v->addWidget(fileListView(), 1);
@@ -640,4 +640,10 @@ void TFormMain::SetLang()
     toolButton(u"btnStayOnTop", QString(), s.actStayOnTop);
     m_list->setLang();
     m_host->setLang();
+    Q_EMIT languageChanged();
+}
+
+void TFormMain::addBelowList(QWidget *bar)
+{
+    m_centralLayout->insertWidget(1, bar);
 }

@@ -19,6 +19,7 @@
 class QMenu;
 class QSystemTrayIcon;
 class QToolBar;
+class QVBoxLayout;
 class TUiServices;
 
 // Everything the main window takes from outside at start-up.
@@ -76,6 +77,8 @@ public:
     }
     // Secondary windows follow the stay-on-top flag and are hidden with the main window.
     void registerSecondaryWindow(QWidget *window, bool hideWithMainWindow);
+    // A bar of another part (the end of a batch) between the list and the settings.
+    void addBelowList(QWidget *bar);
 
     // ---- the file list ----
     void AddToList(const QString &fName, bool checked = true) { m_list->AddToList(fName, checked); }
@@ -180,6 +183,7 @@ private:
     TActionRegistry *m_actions = nullptr;
     TFileListPart *m_list = nullptr;
     TSettingsPanelHost *m_host = nullptr;
+    QVBoxLayout *m_centralLayout = nullptr;
     QToolBar *tbMain = nullptr;
     QSystemTrayIcon *ti = nullptr;
     QMenu *mnuFile = nullptr, *mnuView = nullptr, *mnuFileList = nullptr, *mnuEncoder = nullptr, *mnuHelp = nullptr,

@@ -6,6 +6,7 @@
 #include "core/settings/conversion_settings.h"
 #include "gui/app/form_main.h"
 #include "gui/conversion/batch_presenter.h"
+#include "gui/conversion/batch_summary_bar.h"
 #include "gui/conversion/finished_notice.h"
 #include "gui/conversion/fixed_texts.h"
 #include "gui/conversion/form_errors.h"
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QTimer>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -82,6 +84,16 @@ TConversionController::TConversionController(TFormMain &main)
     main.setProgressSettingsSource([this] { return progressSettings(); });
 
     addShellScriptAction();
+    m_summary = new TBatchSummaryBar(main.strings(), &main);
+    main.addBelowList(m_summary);
+    connect(m_summary, &TBatchSummaryBar::openFolderRequested, this,
+            [this](const QString &folder) { m_services->openUrl(QUrl::fromLocalFile(folder)); });
+    connect(&main, &TFormMain::languageChanged, m_summary, &TBatchSummaryBar::SetLang);
+    // The summary stays until the list changes or the next batch starts.
+    const TFileListModel *model = main.fileListModel();
+    connect(model, &QAbstractItemModel::rowsInserted, m_summary, &QWidget::hide);
+    connect(model, &QAbstractItemModel::rowsRemoved, m_summary, &QWidget::hide);
+    connect(model, &QAbstractItemModel::modelReset, m_summary, &QWidget::hide);
     m_standardNotice = std::make_unique<TDesktopNotice>(TrayBalloonFallback(main.trayIcon()));
     m_notice = m_standardNotice.get();
 }
@@ -100,10 +112,14 @@ void TConversionController::connectPresenter()
     connect(e, &TBatchPresenter::focusedRowChanged, m_progress, &TFormProgress::setPickedJob);
     connect(e, &TBatchPresenter::rowStatus, this, &TConversionController::onRowStatus);
     connect(e, &TBatchPresenter::rowDone, this,
-            [this](int row, const QString &, const QString &, const QString &status, bool ok) {
+            [this](int row, const QString &, const QString &output, const QString &status, bool ok) {
                 onRowDone(row, status, ok);
-                if (ok && !m_scriptMode && status != m_main.strings().Main.Skipped && row >= 0 && row < m_rowIds.size())
+                if (ok && !m_scriptMode && status != m_main.strings().Main.Skipped && row >= 0 &&
+                    row < m_rowIds.size()) {
                     m_convertedIds.insert(m_rowIds.at(row));
+                    if (!output.isEmpty())
+                        m_lastOutput = output;
+                }
             });
     connect(e, &TBatchPresenter::statusLabel, m_progress, &TFormProgress::setStatusMarkup);
     connect(e, &TBatchPresenter::memoText, m_progress, &TFormProgress::setMemoText);
@@ -290,6 +306,10 @@ void TConversionController::actShowHideFormErrors()
 void TConversionController::onBusyChanged(bool busy)
 {
     m_main.setConversionInProgress(busy);
+    if (busy) {
+        m_summary->hide();
+        m_lastOutput.clear();
+    }
     m_progress->setConversionInProgress(busy);
     if (busy)
         m_main.DisableAll();
@@ -321,6 +341,15 @@ void TConversionController::onFinished(const TBatchResult &result)
         const int failed = result.Errors;
         m_notice->showNotice(FinishedNoticeTitle(result.Aborted),
                              FinishedNoticeText(result.Converted, failed, result.Skipped, m_batchClock.elapsed()));
+    }
+    if (!m_scriptMode && result.CheckedCount > 0) {
+        // The folder of the files made, else the chosen output folder.
+        const TOutputOptions out = m_main.outputOptions();
+        const QString folder = !m_lastOutput.isEmpty()                       ? QFileInfo(m_lastOutput).absolutePath()
+                               : !out.OutIn && QFileInfo(out.OutDir).isDir() ? out.OutDir
+                                                                             : QString();
+        m_summary->showSummary(result.Aborted, result.Converted, result.Errors, result.Skipped, m_batchClock.elapsed(),
+                               folder);
     }
     // The last figures still tell the time left; an aborted batch has none.
     if (result.Aborted && !m_scriptMode)

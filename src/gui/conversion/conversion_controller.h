@@ -17,6 +17,7 @@
 class QAction;
 class QWidget;
 class TBatchPresenter;
+class TBatchSummaryBar;
 class TFormErrors;
 class TFormMain;
 class TFinishedNoticeHost;
@@ -103,4 +104,6 @@ private:
     bool m_scriptMode = false;    // the running batch writes a script: the list is left alone
     QSet<quint64> m_convertedIds; // rows converted since the program started
     QSet<quint64> m_leaveOut;     // rows the next batch leaves out although they are checked
+    QString m_lastOutput;         // the last file the running batch made
+    TBatchSummaryBar *m_summary = nullptr;
 };
