@@ -13,9 +13,24 @@ class TQuitSignals final : public QObject
     Q_OBJECT
 public:
     enum class TRepeat {
-        Again,     // every signal is one more quitRequested()
-        EndsAtOnce // a second signal takes the default action: the program ends without waiting
+        Again, // every signal is one more quitRequested()
+        // A second signal takes the default action: the program ends without waiting, except while its
+        // settings are being saved (a TSaveGuard lives) or still to be saved after the first signal: then it
+        // ends as soon as the save is through, and at the latest kSaveBoundSeconds after the second signal.
+        EndsAtOnce
     };
+    static constexpr unsigned kSaveBoundSeconds = 5;
+
+    // Held while the settings are written: a second signal then waits for the end of the save.
+    class TSaveGuard
+    {
+    public:
+        TSaveGuard();
+        ~TSaveGuard(); // a signal that waited ends the program now
+        TSaveGuard(const TSaveGuard &) = delete;
+        TSaveGuard &operator=(const TSaveGuard &) = delete;
+    };
+
     explicit TQuitSignals(TRepeat repeat, QObject *parent = nullptr);
     ~TQuitSignals() override; // the previous actions come back
 

@@ -4,6 +4,7 @@
 #include "core/ini/ini_file.h"
 #include "core/media/analysis_cache.h"
 #include "core/media/file_analysis.h"
+#include "core/process/quit_signals.h"
 #include "core/settings/param_builders.h"
 #include "gui/app/app_icon.h"
 #include "gui/conversion/ui_services.h"
@@ -406,6 +407,8 @@ void TFormMain::closeEvent(QCloseEvent *event)
     m_closed = true;
     setAcceptDrops(false);
     if (m_saveOnClose) {
+        // A second quit signal (a session ending, GNU timeout) waits until this run's settings are whole.
+        const TQuitSignals::TSaveGuard saving;
         SaveSettingsToIni(mainSettings(), m_params); // a failed write stays silent
         SaveProfile(m_params.LastProfileFile, conversionSettings(), m_strings);
     }
