@@ -32,7 +32,7 @@ TBatchFigures ComputeBatchFigures(const QList<TRowShare> &rows, qint64 elapsedMs
 // "0:07", "12:34", "1:02:03": minutes and seconds, hours only when there are some.
 QString FormatClock(qint64 ms);
 
-// The words of the batch's figures (English texts; the language files have no entries for them).
+// The words of the batch's figures (English by default; the windows pass the string table's).
 struct TBatchWords {
     QString Elapsed = QStringLiteral("Elapsed:");
     QString Left = QStringLiteral("Left:");

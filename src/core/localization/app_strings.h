@@ -270,15 +270,21 @@ struct TMainModuleStrings {
     QString Preset_dvd_ntsc_Desc;
     QString Preset_avi_xvid_mp3;
     QString Preset_avi_xvid_mp3_Desc;
+    QString SaveShellScript;
+    QString ShellScriptsFilter;
+    QString RemoveAllFiles;
+    QString NoWebBrowser;
+    QString MachinesRefused;
 };
 
-// 5 strings, section "Errors" of a language file.
+// 6 strings, section "Errors" of a language file.
 struct TErrorsModuleStrings {
     QString Caption;
     QString actClose;
     QString actSaveLog;
     QString actClearLog;
     QString dlgSaveLogFilter;
+    QString HtmlFileFilter;
 };
 
 // 58 strings, section "FileInfo" of a language file.
@@ -343,7 +349,7 @@ struct TFileInfoModuleStrings {
     QString ScanType_Progressive;
 };
 
-// 21 strings, section "Options" of a language file.
+// 29 strings, section "Options" of a language file.
 struct TOptionsModuleStrings {
     QString Caption;
     QString gbShortcuts;
@@ -366,9 +372,17 @@ struct TOptionsModuleStrings {
     QString FileAnalysis_Full;
     QString FileAnalysis_Quick;
     QString FileAnalysis_None;
+    QString gbConversion;
+    QString lblConversionJobs;
+    QString lblStallTimeout;
+    QString StallTimeoutOff;
+    QString SecondsUnit;
+    QString gbMachines;
+    QString lblSshLoginsHint;
+    QString SshLoginsExamples;
 };
 
-// 16 strings, section "Progress" of a language file.
+// 20 strings, section "Progress" of a language file.
 struct TProgressModuleStrings {
     QString Caption;
     QString lblEncoderOutput;
@@ -386,6 +400,10 @@ struct TProgressModuleStrings {
     QString Conversion_Frame;
     QString Conversion_Complete;
     QString chCloseAfterConversion;
+    QString lblBatch;
+    QString BatchElapsed;
+    QString BatchLeft;
+    QString Bytes;
 };
 
 // 2 strings, section "About" of a language file.

@@ -2,7 +2,6 @@
 
 #include "gui/app/action_registry.h"
 
-#include "gui/conversion/fixed_texts.h"
 #include "gui/conversion/ui_services.h"
 #include "gui/media/file_list_view.h"
 #include "gui/media/file_sources.h"
@@ -323,7 +322,8 @@ bool TFileListPart::removeRows(const QList<int> &rows)
     if (rows.isEmpty())
         return false;
     const int count = m_model->rowCount();
-    if (rows.size() >= count && !m_services->question(m_window, FixedTexts::RemoveAllFilesQuestion(count)))
+    if (rows.size() >= count &&
+        !m_services->question(m_window, FormatLangStr(m_strings.Main.RemoveAllFiles, QString::number(count))))
         return false;
     m_model->removeRowList(rows);
     Q_EMIT refreshRequested();

@@ -130,7 +130,9 @@ void TFormMain::connectActions()
     on(act(u"actCheckUpdate"), [this] { Q_EMIT checkUpdateRequested(); });
     on(act(u"actAbout"), [this] { Q_EMIT aboutRequested(); });
 
-    auto open = [this](const char16_t *url) { OpenWebPage(this, QUrl(QString::fromUtf16(url)), *m_services); };
+    auto open = [this](const char16_t *url) {
+        OpenWebPage(this, QUrl(QString::fromUtf16(url)), *m_services, m_strings.Main.NoWebBrowser);
+    };
     on(act(u"actHelp"), [open] { open(WebHelpPage); });
     on(act(u"actGoToHomePage"), [open] { open(WebHomePage); });
     on(act(u"actGoToDonation"), [open] { open(WebDonationPage); });

@@ -247,8 +247,9 @@ void TBatchPresenter::showPercent(const TJobState &job, int percent)
 QString TBatchPresenter::statusLine(const TJobState &job) const
 {
     const TProgressModuleStrings &p = m_strings.Progress;
-    const TStatusWords words{p.ConvertingFile, p.Conversion_Pass, p.Conversion_Speed, p.Conversion_FramesPerSecond,
-                             p.Conversion_Frame};
+    const TStatusWords words{p.ConvertingFile,   p.Conversion_Pass,
+                             p.Conversion_Speed, p.Conversion_FramesPerSecond,
+                             p.Conversion_Frame, p.Bytes};
     const TStatusContext ctx{job.FileNo,     m_batch.CheckedCount,  job.AudioOnly,
                              job.Passes > 1, std::max(1, job.Pass), quint32(job.Figures.FrameCount)};
     return StatusLineText(ctx, job.Figures, words);

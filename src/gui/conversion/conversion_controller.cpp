@@ -8,7 +8,6 @@
 #include "gui/conversion/batch_presenter.h"
 #include "gui/conversion/batch_summary_bar.h"
 #include "gui/conversion/finished_notice.h"
-#include "gui/conversion/fixed_texts.h"
 #include "gui/conversion/form_errors.h"
 #include "gui/conversion/form_progress.h"
 #include "gui/conversion/ui_services.h"
@@ -141,7 +140,8 @@ void TConversionController::connectPresenter()
             });
     connect(e, &TBatchPresenter::jobEnded, m_progress, &TFormProgress::removeJobLine);
     connect(e, &TBatchPresenter::batchProgress, m_progress, [this](int percent, qint64 elapsedMs, qint64 leftMs) {
-        m_progress->setBatchFigures(percent, BatchTimesText(elapsedMs, leftMs));
+        const TProgressModuleStrings &p = m_main.strings().Progress;
+        m_progress->setBatchFigures(percent, BatchTimesText(elapsedMs, leftMs, {p.BatchElapsed, p.BatchLeft}));
     });
 }
 
@@ -168,7 +168,7 @@ void TConversionController::setAnalyser(const TAnalyser &analyser)
 
 void TConversionController::addShellScriptAction()
 {
-    m_actSaveShellScript = new QAction(FixedTexts::SaveShellScript(), &m_main);
+    m_actSaveShellScript = new QAction(m_main.strings().Main.SaveShellScript, &m_main);
     m_actSaveShellScript->setObjectName(u"actSaveShellScript"_s);
     connect(m_actSaveShellScript, &QAction::triggered, this, &TConversionController::actSaveShellScriptExecute);
     // Beside the BAT export in every menu, enabled as it is; the batch disables and enables it with the others.
@@ -203,7 +203,7 @@ void TConversionController::startBatch(const TBatchOptions &options)
     if (remote) {
         QStringList reasons;
         if (!ParseSshLoginList(m_main.sshLogins().join(u'\n'), logins, &reasons) || logins.isEmpty()) {
-            ShowWarning(FixedTexts::MachinesRefused(reasons));
+            ShowWarning(FormatLangStr(m_main.strings().Main.MachinesRefused, reasons.join(u'\n')));
             return;
         }
     }
@@ -281,7 +281,7 @@ void TConversionController::actSaveBATExecute()
 void TConversionController::actSaveShellScriptExecute()
 {
     QString name = m_services->saveFileName(&m_main, m_main.initialFolder(TDialogFolder::SaveBat), QString(),
-                                            FixedTexts::ShellScriptsFilter());
+                                            m_main.strings().Main.ShellScriptsFilter);
     if (name.isEmpty())
         return;
     m_main.setInitialFolder(TDialogFolder::SaveBat, QFileInfo(name).absolutePath());
@@ -353,8 +353,8 @@ void TConversionController::onFinished(const TBatchResult &result)
     }
     // The last figures still tell the time left; an aborted batch has none.
     if (result.Aborted && !m_scriptMode)
-        m_progress->setBatchEnded(m_main.strings().Main.Aborted + u"    "_s + TBatchWords().Elapsed + u' ' +
-                                  FormatClock(m_batchClock.elapsed()));
+        m_progress->setBatchEnded(m_main.strings().Main.Aborted + u"    "_s + m_main.strings().Progress.BatchElapsed +
+                                  u' ' + FormatClock(m_batchClock.elapsed()));
     if (m_progress->closeAfterConversion())
         hideProgressAfterConversion();
     Q_EMIT batchFinished(result);

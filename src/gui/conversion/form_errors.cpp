@@ -1,7 +1,6 @@
 #include "gui/conversion/form_errors.h"
 
 #include "gui/conversion/error_log_highlighter.h"
-#include "gui/conversion/fixed_texts.h"
 #include "gui/conversion/ui_services.h"
 #include "gui/shared/gui_helpers.h"
 
@@ -106,7 +105,7 @@ QString TFormErrors::logFilter() const
 
 QString TFormErrors::htmlFilter() const
 {
-    return FixedTexts::HtmlFileFilter();
+    return m_strings.Errors.HtmlFileFilter;
 }
 
 QString TFormErrors::saveLog(const QString &chosen, bool asHtml)

@@ -1,6 +1,5 @@
 #include "gui/conversion/form_progress.h"
 
-#include "gui/conversion/fixed_texts.h"
 #include "gui/shared/gui_helpers.h"
 
 #include <QAction>
@@ -263,7 +262,7 @@ void TFormProgress::SetLang()
     lblProgress->setText(s.lblProgress);
     chHideEncoderOutput->setText(s.chHideEncoderOutput);
     chCloseAfterConversion->setText(s.chCloseAfterConversion);
-    lblBatch->setText(FixedTexts::BatchProgress());
+    lblBatch->setText(s.lblBatch);
     // Column titles are the labels' words without their colons.
     auto title = [](QString text) {
         text = text.trimmed();

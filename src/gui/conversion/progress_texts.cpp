@@ -26,10 +26,10 @@ QString SpeedMarkup(const TJobFigures &f)
     return u" <b><font bgcolor=\"#496954\" color=\"#E0EBE0\">  "_s + f.SpeedText.toHtmlEscaped() + u"  </font></b> "_s;
 }
 
-QString SizeMarkup(const TJobFigures &f)
+QString SizeMarkup(const TJobFigures &f, const QString &bytes)
 {
     if (f.SizeBytes >= 0)
-        return u"<b>"_s + FileSizeToStr(f.SizeBytes, u" bytes"_s) + u"</b>"_s;
+        return u"<b>"_s + FileSizeToStr(f.SizeBytes, u' ' + bytes) + u"</b>"_s;
     return f.SizeText.toHtmlEscaped();
 }
 
@@ -50,7 +50,7 @@ QString StatusLineText(const TStatusContext &ctx, const TJobFigures &f, const TS
     s += (ctx.TwoPass ? u" ("_s : u" ( "_s) + f.FpsText.toHtmlEscaped() + u' ' + words.FramesPerSecond +
          (ctx.TwoPass ? u")"_s : u" )"_s);
     s += kSep + words.Frame + u' ' + QString::number(f.Frame) + u" / ~"_s + QString::number(ctx.FrameCount);
-    s += kSep + SizeMarkup(f);
+    s += kSep + SizeMarkup(f, words.Bytes);
     return s;
 }
 

@@ -16,6 +16,7 @@ struct TStatusWords {
     QString Speed = QStringLiteral("Speed:");
     QString FramesPerSecond = QStringLiteral("frames/sec");
     QString Frame = QStringLiteral("Frame:");
+    QString Bytes = QStringLiteral("bytes");
 };
 
 struct TStatusContext {
@@ -30,7 +31,7 @@ struct TStatusContext {
 // The speed in its box and the size in bold (or the size as the tool wrote it, escaped); empty when the tool
 // has not told.
 QString SpeedMarkup(const TJobFigures &f);
-QString SizeMarkup(const TJobFigures &f);
+QString SizeMarkup(const TJobFigures &f, const QString &bytes = TStatusWords().Bytes);
 
 QString StatusLineText(const TStatusContext &ctx, const TJobFigures &f, const TStatusWords &words = {});
 

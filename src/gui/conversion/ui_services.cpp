@@ -1,6 +1,6 @@
 #include "gui/conversion/ui_services.h"
 
-#include "gui/conversion/fixed_texts.h"
+#include "core/localization/app_strings.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -80,10 +80,11 @@ bool TUiServices::openUrl(const QUrl &url)
     return QDesktopServices::openUrl(url);
 }
 
-void OpenWebPage(QWidget *owner, const QUrl &url, TUiServices &services)
+void OpenWebPage(QWidget *owner, const QUrl &url, TUiServices &services, const QString &noBrowser)
 {
     if (!services.openUrl(url))
-        services.warning(owner, FixedTexts::NoWebBrowser(url.toString()));
+        services.warning(
+            owner, FormatLangStr(noBrowser.isEmpty() ? TAppStrings().Main.NoWebBrowser : noBrowser, url.toString()));
 }
 
 TUiServices &TUiServices::standard()

@@ -31,4 +31,6 @@ public:
 };
 
 // Opens a web page; when no browser can be started, a warning above `owner` gives the address to copy.
-void OpenWebPage(QWidget *owner, const QUrl &url, TUiServices &services = TUiServices::standard());
+// `noBrowser`: the string table's text of the current language (empty: the English one).
+void OpenWebPage(QWidget *owner, const QUrl &url, TUiServices &services = TUiServices::standard(),
+                 const QString &noBrowser = {});

@@ -197,7 +197,7 @@ void TFormCheckUpdate::onDownloaded(const QString &text)
 
 void TFormCheckUpdate::actGoToDownloadPageExecute()
 {
-    OpenWebPage(this, DownloadPageUrl(m_versionFileUrl));
+    OpenWebPage(this, DownloadPageUrl(m_versionFileUrl), TUiServices::standard(), m_strings->Main.NoWebBrowser);
 }
 
 void TFormCheckUpdate::setStatusText(const QString &text)

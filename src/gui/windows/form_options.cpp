@@ -7,7 +7,6 @@
 #include "core/persistence/settings_file.h"
 #include "core/remote/ssh_login.h"
 #include "core/settings/conversion_settings.h"
-#include "gui/conversion/fixed_texts.h"
 #include "gui/windows/window_support.h"
 
 #include <QAction>
@@ -325,7 +324,7 @@ void TFormOptions::sshLoginsEdited()
     // A list with a line that does not parse is refused whole: taking the rest would silently convert
     // on fewer machines than the user wrote.
     const bool ok = parseSshLoginsEdit(logins, reasons);
-    lblSshLoginsError->setText(ok ? QString() : FixedTexts::MachinesRefused(reasons));
+    lblSshLoginsError->setText(ok ? QString() : FormatLangStr(m_strings.Main.MachinesRefused, reasons.join(u'\n')));
     lblSshLoginsError->setVisible(!ok);
     fitToTexts(); // room for the reasons
     if (ok)
@@ -352,14 +351,14 @@ void TFormOptions::SetLang(const TAppStrings &strings)
     chFileListIconClickOpen->setText(s.chFileListIconClickOpen);
     btnCreateShortcutOnDesktop->setText(s.btnCreateShortcutOnDesktop);
     lblFileListAnalysis->setText(s.lblFileAnalysis);
-    gbConversion->setTitle(FixedTexts::BatchGroup());
-    lblConversionJobs->setText(FixedTexts::SimultaneousConversions());
-    lblStallTimeout->setText(FixedTexts::StallTimeout());
-    edStallTimeout->setSpecialValueText(FixedTexts::StallTimeoutOff());
-    edStallTimeout->setSuffix(FixedTexts::SecondsSuffix());
-    gbMachines->setTitle(FixedTexts::MachinesGroup());
-    lblSshLoginsHint->setText(FixedTexts::MachinesHint());
-    edSshLogins->setPlaceholderText(FixedTexts::MachinesExamples());
+    gbConversion->setTitle(s.gbConversion);
+    lblConversionJobs->setText(s.lblConversionJobs);
+    lblStallTimeout->setText(s.lblStallTimeout);
+    edStallTimeout->setSpecialValueText(s.StallTimeoutOff);
+    edStallTimeout->setSuffix(u' ' + s.SecondsUnit);
+    gbMachines->setTitle(s.gbMachines);
+    lblSshLoginsHint->setText(s.lblSshLoginsHint);
+    edSshLogins->setPlaceholderText(FormatLangStr(s.SshLoginsExamples));
     const bool wasUpdating = m_updating;
     m_updating = true;
     const int selected = cbFileListFileAnalysis->currentIndex();
