@@ -642,6 +642,14 @@ private Q_SLOTS:
         QVERIFY(m->row(0).Duration > 900);
         QVERIFY(m->data(m->index(0, colDuration), Qt::DisplayRole).toString().startsWith(u"00:00:0"_s));
         QCOMPARE(w->footerTexts().at(colNo), u"2"_s);
+        // A change of language reaches the rows analysed before it.
+        QVERIFY2(m->row(0).Audio.endsWith(u", Channels: 1"_s), qPrintable(m->row(0).Audio));
+        w->strings().LoadFromFile(QStringLiteral(HALVEX_SOURCE_DIR "/lang/German.ini"));
+        w->SetLang();
+        QVERIFY2(m->row(0).Audio.endsWith(u", Kanäle: 1"_s), qPrintable(m->row(0).Audio));
+        w->strings() = TAppStrings();
+        w->SetLang();
+        QVERIFY2(m->row(0).Audio.endsWith(u", Channels: 1"_s), qPrintable(m->row(0).Audio));
         // The footer sits under the rows, not over them.
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));

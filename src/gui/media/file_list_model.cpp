@@ -75,6 +75,30 @@ bool FileListColumnVisibleByDefault(int column)
     return column >= 0 && column < FileListColumnCount && GridColumns()[column].DefaultVisible;
 }
 
+namespace {
+// The texts of a row that are in the current language, from what the analysis found.
+void TranslateRow(TFileListRow &row, const TAppStrings &strings)
+{
+    const QString scan = row.VideoScanTypeFound.trimmed().toLower();
+    if (scan == u"interlaced"_s)
+        row.VideoScanType = strings.FileInfo.ScanType_Interlaced;
+    else if (scan == u"progressive"_s)
+        row.VideoScanType = strings.FileInfo.ScanType_Progressive;
+    else
+        row.VideoScanType = scan;
+    QString summary = row.AudioSummaryFound;
+    if (!row.HasAudioSummary)
+        return;
+    if (row.AudioChannels > 0)
+        summary += u", "_s + strings.FileInfo.lblChannels + u' ' + QString::number(row.AudioChannels);
+    if (summary.startsWith(u", "_s))
+        summary.remove(0, 2);
+    if (summary.endsWith(u", "_s))
+        summary.chop(2);
+    row.Audio = summary;
+}
+} // namespace
+
 void FillRowFromFileInfo(TFileListRow &row, const TVideoFileInfo &vfi, const TAppStrings &strings)
 {
     row.Duration = vfi.Duration;
@@ -92,12 +116,7 @@ void FillRowFromFileInfo(TFileListRow &row, const TVideoFileInfo &vfi, const TAp
         row.VideoDisplayAspect = v.DARStr;
         row.VideoFPS = v.FPS;
         row.VideoBpp = v.BitsPerPixel;
-        QString scan = v.ScanType.trimmed().toLower();
-        if (scan == u"interlaced"_s)
-            scan = strings.FileInfo.ScanType_Interlaced;
-        else if (scan == u"progressive"_s)
-            scan = strings.FileInfo.ScanType_Progressive;
-        row.VideoScanType = scan;
+        row.VideoScanTypeFound = v.ScanType;
         row.VideoStreamSize = v.StreamSize;
 
         QString summary = v.Codec;
@@ -137,14 +156,10 @@ void FillRowFromFileInfo(TFileListRow &row, const TVideoFileInfo &vfi, const TAp
             if (!a.BitrateMode.isEmpty())
                 summary += u' ' + a.BitrateMode;
         }
-        if (a.Channels > 0)
-            summary += u", "_s + strings.FileInfo.lblChannels + u' ' + QString::number(a.Channels);
-        if (summary.startsWith(u", "_s))
-            summary.remove(0, 2);
-        if (summary.endsWith(u", "_s))
-            summary.chop(2);
-        row.Audio = summary;
+        row.AudioSummaryFound = summary;
+        row.HasAudioSummary = true;
     }
+    TranslateRow(row, strings);
 }
 
 QStringList CalcFooterTexts(const QList<TFileListRow> &rows, const TAppStrings &strings)
@@ -753,11 +768,13 @@ void TFileListModel::moveRowsTo(QList<int> rowsToMove, int destination)
 void TFileListModel::retranslate()
 {
     Q_EMIT headerDataChanged(Qt::Horizontal, 0, FileListColumnCount - 1);
-    for (TFileListRow &row : m_rows)
+    for (TFileListRow &row : m_rows) {
         if (row.StatusText)
             row.Status = m_strings.Main.*row.StatusText + row.StatusSuffix;
+        TranslateRow(row, m_strings);
+    }
     if (!m_rows.isEmpty())
-        Q_EMIT dataChanged(index(0, colStatus), index(int(m_rows.size()) - 1, colStatus));
+        Q_EMIT dataChanged(index(0, 0), index(int(m_rows.size()) - 1, FileListColumnCount - 1));
 }
 
 void TFileListModel::rebuildIndex()

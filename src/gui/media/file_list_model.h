@@ -71,6 +71,9 @@ struct TFileListRow {
     double VideoFPS = 0, VideoBpp = 0;
     QString VideoScanType;
     qint64 VideoStreamSize = 0;
+    // The analysis' own words behind the texts of the current language, for a change of language.
+    QString VideoScanTypeFound, AudioSummaryFound;
+    bool HasAudioSummary = false;
     QString Audio, AudioCodec, AudioCodecID, AudioProfile;
     qint32 AudioBitrate = 0;
     int AudioChannels = 0;
