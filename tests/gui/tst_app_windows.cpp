@@ -319,7 +319,7 @@ private Q_SLOTS:
         choose(germanEntry);
         QCOMPARE(texts(), germanTexts);
         QVERIFY(choicesKept());
-        QCOMPARE(w.action(u"actSaveShellScript"_s)->text(), u"Save shell script..."_s); // no entry in the files
+        QCOMPARE(w.action(u"actSaveShellScript"_s)->text(), u"Shell-Skript speichern..."_s);
 
         choose(0);
         QCOMPARE(texts(), englishTexts);

@@ -88,6 +88,8 @@ TConversionController::TConversionController(TFormMain &main)
     connect(m_summary, &TBatchSummaryBar::openFolderRequested, this,
             [this](const QString &folder) { m_services->openUrl(QUrl::fromLocalFile(folder)); });
     connect(&main, &TFormMain::languageChanged, m_summary, &TBatchSummaryBar::SetLang);
+    connect(&main, &TFormMain::languageChanged, m_actSaveShellScript,
+            [this] { m_actSaveShellScript->setText(m_main.strings().Main.SaveShellScript); });
     // The summary stays until the list changes or the next batch starts.
     const TFileListModel *model = main.fileListModel();
     connect(model, &QAbstractItemModel::rowsInserted, m_summary, &QWidget::hide);
