@@ -8,10 +8,12 @@
 #include "gui/media/file_list_view.h"
 #include "gui/media/file_sources.h"
 #include "gui/shared/list_delegates.h"
+#include "gui/shared/mnemonics.h"
 #include "gui/windows/window_support.h"
 #include "support/test_media.h"
 #include "support/test_system.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -22,6 +24,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -378,6 +381,39 @@ private Q_SLOTS:
     }
 
     // The footer's totals fit their columns: the narrow check column widens for a three-digit count.
+    void mnemonicsUniqueInEveryLanguage_data()
+    {
+        QTest::addColumn<QString>("languageFile"); // empty: English
+        QTest::newRow("English") << QString();
+        QTest::newRow("German") << u"German.ini"_s;
+        QTest::newRow("Polish") << u"Polish.ini"_s;
+    }
+
+    // Alt reaches every menu of the menu bar and every button of the window, each by a letter of its own.
+    void mnemonicsUniqueInEveryLanguage()
+    {
+        QFETCH(QString, languageFile);
+        auto w = makeWindow();
+        if (!languageFile.isEmpty())
+            w->strings().LoadFromFile(QStringLiteral(HALVEX_SOURCE_DIR "/lang/") + languageFile);
+        w->SetLang();
+        QStringList captions;
+        for (const char *name : {"mnuFile", "mnuView", "mnuFileList", "mnuEncoder", "mnuHelp"})
+            captions << w->findChild<QMenu *>(QLatin1StringView(name))->title();
+        for (const char *name :
+             {"btnAdd", "btnAddFolder", "btnRemove", "btnConvert", "btnFileInfo", "btnOptions", "btnBrowseOutDir"})
+            captions << w->findChild<QAbstractButton *>(QLatin1StringView(name))->text();
+        QSet<QChar> letters;
+        for (const QString &caption : std::as_const(captions)) {
+            const QChar letter = MnemonicOf(caption);
+            QVERIFY2(!letter.isNull(), qPrintable(caption));
+            QVERIFY2(!letters.contains(letter), qPrintable(captions.join(u", "_s)));
+            letters.insert(letter);
+        }
+        // The captions themselves are the language's.
+        QCOMPARE(QString(captions.first()).remove(u'&'), w->strings().Main.mnuFile);
+    }
+
     void footerTotalsFitTheirColumns()
     {
         auto w = makeWindow();

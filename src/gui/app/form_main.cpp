@@ -11,8 +11,10 @@
 #include "gui/media/file_list_view.h"
 #include "gui/media/file_sources.h"
 #include "gui/settings/settings_panel.h"
+#include "gui/shared/mnemonics.h"
 #include "gui/windows/window_support.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -645,6 +647,12 @@ void TFormMain::SetLang()
     toolButton(u"btnStayOnTop", QString(), s.actStayOnTop);
     m_list->setLang();
     m_host->setLang();
+    // One group for the window: the menu bar's menus and the buttons that Alt reaches.
+    QList<QObject *> reachable = {mnuFile, mnuView, mnuFileList, mnuEncoder, mnuHelp};
+    for (const char16_t *name : {u"btnAdd", u"btnAddFolder", u"btnRemove", u"btnConvert", u"btnFileInfo", u"btnOptions",
+                                 u"btnBrowseOutDir", u"btnExploreOutDir"})
+        reachable << findChild<QAbstractButton *>(QString::fromUtf16(name));
+    ApplyMnemonics(reachable);
     Q_EMIT languageChanged();
 }
 
