@@ -9,13 +9,13 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-struct TActionSpec {
+struct TActionEntry {
     const char16_t *Name;
     const char16_t *Key; // empty: none
 };
 
 // Every action of the window, with the keys that users know.
-constexpr TActionSpec kActions[] = {
+constexpr TActionEntry kActions[] = {
     {u"actConvert", u"Ctrl+E"},
     {u"actSaveBat", u""},
     {u"actShowOptions", u"F12"},
@@ -72,13 +72,13 @@ constexpr TActionSpec kActions[] = {
     {u"actDefaultAdvancedSettings", u""},
 };
 
-struct TCaptionSpec {
+struct TCaptionEntry {
     const char16_t *Name;
     QString TMainModuleStrings::*Text;
     bool Hint; // the caption is the hint too
 };
 
-const TCaptionSpec kCaptions[] = {
+const TCaptionEntry kCaptions[] = {
     {u"actCopyVideoSettings_Avi", &TMainModuleStrings::CopyVideoSettings_AVI, false},
     {u"actPasteVideoSettings_Avi", &TMainModuleStrings::PasteVideoSettings_AVI, false},
     {u"actDefaultVideoSettings_Avi", &TMainModuleStrings::DefaultVideoSettings_AVI, false},
@@ -137,9 +137,9 @@ TActionRegistry::TActionRegistry(QWidget *window)
 
 void TActionRegistry::createStandardActions()
 {
-    for (const TActionSpec &spec : kActions) {
-        const QString key = QString::fromUtf16(spec.Key);
-        add(QString::fromUtf16(spec.Name), key.isEmpty() ? QKeySequence() : QKeySequence(key));
+    for (const TActionEntry &entry : kActions) {
+        const QString key = QString::fromUtf16(entry.Key);
+        add(QString::fromUtf16(entry.Name), key.isEmpty() ? QKeySequence() : QKeySequence(key));
     }
     action(u"actGoToFacebook"_s)->setText(u"Facebook"_s);
     action(u"actGoToTwitter"_s)->setText(u"Twitter"_s);
@@ -221,11 +221,11 @@ void TActionRegistry::fillMenu(QMenu *m, std::initializer_list<const char16_t *>
 
 void TActionRegistry::setLang(const TAppStrings &strings)
 {
-    for (const TCaptionSpec &spec : kCaptions) {
-        QAction *a = action(QString::fromUtf16(spec.Name));
-        a->setText(strings.Main.*spec.Text);
-        if (spec.Hint)
-            a->setToolTip(strings.Main.*spec.Text);
+    for (const TCaptionEntry &entry : kCaptions) {
+        QAction *a = action(QString::fromUtf16(entry.Name));
+        a->setText(strings.Main.*entry.Text);
+        if (entry.Hint)
+            a->setToolTip(strings.Main.*entry.Text);
     }
     action(u"actGoToHomePage"_s)->setToolTip(QString::fromUtf16(WebHomePage));
     action(u"actGoToDonation"_s)->setText(strings.About.Donation);
