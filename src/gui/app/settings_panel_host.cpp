@@ -39,6 +39,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
 #include <QSplitter>
@@ -53,6 +54,39 @@
 
 using namespace Qt::StringLiterals;
 using namespace panelui;
+
+namespace {
+
+// Scrolls up and down only, and asks its layout for the width of the page it shows, so that a page
+// taller than the panel is never cut at the side.
+class TWidthFittingScrollArea final : public QScrollArea
+{
+public:
+    QSize minimumSizeHint() const override { return fitted(QScrollArea::minimumSizeHint()); }
+    QSize sizeHint() const override { return fitted(QScrollArea::sizeHint()); }
+
+protected:
+    bool viewportEvent(QEvent *e) override
+    {
+        // A language switch changes the page's width: the panel around it follows.
+        if (e->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::viewportEvent(e);
+    }
+
+private:
+    QSize fitted(QSize base) const
+    {
+        if (!widget())
+            return base;
+        const int page = widget()->minimumSizeHint().width();
+        const int bar = verticalScrollBar()->sizeHint().width();
+        base.setWidth(page + bar + 2 * frameWidth());
+        return base;
+    }
+};
+
+} // namespace
 
 TSettingsPanelHost::TSettingsPanelHost(TAppParams &params, const TAppStrings &strings, TActionRegistry &actions,
                                        QWidget *window)
@@ -81,7 +115,7 @@ QWidget *TSettingsPanelHost::createVideoPanel()
     m_pages->addTab(m_mpgPage, u"MPG"_s);
     m_mp4Page = new TMp4PagePanel(ctx);
     // The MP4 page has more rows than the panel's height holds with larger fonts.
-    auto *mp4Scroll = named(new QScrollArea, u"tsMp4Scroll");
+    auto *mp4Scroll = named(new TWidthFittingScrollArea, u"tsMp4Scroll");
     mp4Scroll->setWidget(m_mp4Page);
     mp4Scroll->setWidgetResizable(true);
     mp4Scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -116,7 +150,7 @@ QWidget *TSettingsPanelHost::createAdvancedPanel()
     m_pnAdvanced = named(new QScrollArea, u"pnAdvancedSettings");
     m_pnAdvanced->setWidget(m_advancedPanel);
     m_pnAdvanced->setWidgetResizable(true);
-    m_pnAdvanced->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pnAdvanced->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_pnAdvanced->setFrameShape(QFrame::NoFrame);
 
     QMenu *menu =
@@ -189,10 +223,12 @@ void TSettingsPanelHost::createFrame()
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(3);
     QWidget *video = createVideoPanel();
-    video->setFixedWidth(280);
+    // The video and audio panels are as wide as their texts in the chosen language; the rest goes to
+    // the profile and the advanced settings, which scroll when that is too little.
+    video->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     h->addWidget(video);
     QWidget *audio = createAudioPanel();
-    audio->setFixedWidth(285);
+    audio->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     h->addWidget(audio);
     auto *right = new QVBoxLayout;
     right->setSpacing(2);
@@ -200,6 +236,9 @@ void TSettingsPanelHost::createFrame()
     m_lblProfile = label(u"lblProfile");
     m_cbProfile = combo(u"cbProfileNew", false);
     m_cbProfile->setItemDelegate(new TProfileItemDelegate(m_profiles, m_cbProfile));
+    // The user names the profiles: the box takes the room the row leaves, not its longest name.
+    m_cbProfile->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_cbProfile->setMinimumContentsLength(12);
     {
         auto *p = new QHBoxLayout(m_pnProfile);
         p->setContentsMargins(4, 2, 4, 2);

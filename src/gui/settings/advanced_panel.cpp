@@ -116,7 +116,7 @@ TAdvancedPanel::TAdvancedPanel(const TSettingsPanelContext &ctx, QWidget *parent
 
     lblFFmpegParams = label(u"lblFFmpegParams");
     btnFFParams = named(new QPushButton(u"Info"_s), u"btnFFParams");
-    btnFFParams->setFixedWidth(40);
+    fitButtonToText(btnFFParams);
     meParams = named(new QPlainTextEdit, u"meParams");
     // A tab character means nothing to the tool; Tab moves on as in every other field.
     meParams->setTabChangesFocus(true);
@@ -142,7 +142,7 @@ TAdvancedPanel::TAdvancedPanel(const TSettingsPanelContext &ctx, QWidget *parent
     cbVideoTag = combo(u"cbVideoTag", true);
     cbVideoTag->lineEdit()->setMaxLength(4);
     btnVideoTagInfo = named(new QPushButton(u"Info"_s), u"btnVideoTagInfo");
-    btnVideoTagInfo->setFixedWidth(40);
+    fitButtonToText(btnVideoTagInfo);
     {
         auto *g = new QGridLayout(tagBox);
         g->setContentsMargins(4, 4, 4, 4);

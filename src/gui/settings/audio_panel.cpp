@@ -26,7 +26,7 @@ TAudioPanel::TAudioPanel(const TSettingsPanelContext &ctx, QWidget *parent)
     lblAudioBitrateUnit = label(u"lblAudioBitrateUnit");
     lblAudioBitrateUnit->setText(u"kbit/s"_s);
     btnInfoAudioBitrates = named(new QPushButton(u"Info"_s), u"btnInfoAudioBitrates");
-    btnInfoAudioBitrates->setFixedWidth(40);
+    fitButtonToText(btnInfoAudioBitrates);
     lblAudioSampling = label(u"lblAudioSampling");
     lblAudioSamplingUnit = label(u"lblAudioSamplingUnit");
     lblAudioSamplingUnit->setText(u"Hz"_s);
@@ -41,23 +41,25 @@ TAudioPanel::TAudioPanel(const TSettingsPanelContext &ctx, QWidget *parent)
     auto *g = new QGridLayout(this);
     g->setContentsMargins(2, 2, 2, 2);
     g->setVerticalSpacing(4);
-    g->addWidget(lblAudioCodec, 0, 0);
-    g->addWidget(cbAudioCodec, 0, 1, 1, 3);
-    g->addWidget(lblAudioBitrate, 1, 0);
-    g->addWidget(cbAudioBitrate, 1, 1);
-    g->addWidget(lblAudioBitrateUnit, 1, 2);
-    g->addWidget(btnInfoAudioBitrates, 1, 3);
-    g->addWidget(lblAudioSampling, 2, 0);
-    g->addWidget(cbAudioSampling, 2, 1);
-    g->addWidget(lblAudioSamplingUnit, 2, 2);
-    g->addWidget(lblAudioChannels, 3, 0);
-    g->addWidget(cbAudioChannels, 3, 1);
-    g->addWidget(lblAudioVolumeInfo, 4, 0);
-    g->addWidget(tbAudioVolume, 4, 1);
-    g->addWidget(lblAudioVolume, 4, 2, 1, 2);
-    g->addWidget(chAudioDontCopy, 5, 0, 1, 4);
+    // The codec names are the longest texts of the panel: they get a row of their own under their
+    // label, so that the labels' column and theirs do not add up.
+    g->addWidget(lblAudioCodec, 0, 0, 1, 4);
+    g->addWidget(cbAudioCodec, 1, 0, 1, 4);
+    g->addWidget(lblAudioBitrate, 2, 0);
+    g->addWidget(cbAudioBitrate, 2, 1);
+    g->addWidget(lblAudioBitrateUnit, 2, 2);
+    g->addWidget(btnInfoAudioBitrates, 2, 3);
+    g->addWidget(lblAudioSampling, 3, 0);
+    g->addWidget(cbAudioSampling, 3, 1);
+    g->addWidget(lblAudioSamplingUnit, 3, 2);
+    g->addWidget(lblAudioChannels, 4, 0);
+    g->addWidget(cbAudioChannels, 4, 1);
+    g->addWidget(lblAudioVolumeInfo, 5, 0);
+    g->addWidget(tbAudioVolume, 5, 1);
+    g->addWidget(lblAudioVolume, 5, 2, 1, 2);
+    g->addWidget(chAudioDontCopy, 6, 0, 1, 4);
     g->setColumnStretch(1, 1);
-    g->setRowStretch(6, 1);
+    g->setRowStretch(7, 1);
 
     onEdit(cbAudioCodec, &QComboBox::currentIndexChanged, [this](int i) { settings().Audio.AudioCodec = i; });
     onEdit(cbAudioBitrate, &QComboBox::currentTextChanged,

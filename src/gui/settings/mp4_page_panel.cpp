@@ -67,11 +67,17 @@ TMp4PagePanel::TMp4PagePanel(const TSettingsPanelContext &ctx, QWidget *parent)
         if (unit)
             g->addWidget(unit, row, 2);
     };
+    // The codec and rate-control names are long in some languages: under their labels, across the page,
+    // their width and the labels' column do not add up.
+    const auto addWideRow = [&](QLabel *label, QWidget *field) {
+        g->addWidget(label, row++, 0, 1, 3);
+        g->addWidget(field, row, 0, 1, 3);
+    };
     addRow(lblMp4Container, cbMp4Container);
     ++row;
-    addRow(lblMp4VideoCodec, cbMp4VideoCodec);
+    addWideRow(lblMp4VideoCodec, cbMp4VideoCodec);
     ++row;
-    addRow(lblMp4RateControl, cbMp4RateControl);
+    addWideRow(lblMp4RateControl, cbMp4RateControl);
     ++row;
     // Quality and bitrate share a row: the rate control shows one of them.
     addRow(lblMp4Quality, cbMp4Quality);
@@ -86,9 +92,6 @@ TMp4PagePanel::TMp4PagePanel(const TSettingsPanelContext &ctx, QWidget *parent)
     for (auto [lbl, list, languages] :
          {std::tuple{lblMp4AudioTracks, cbMp4AudioTracks, edMp4AudioLanguages},
           std::tuple{lblMp4SubtitleTracks, cbMp4SubtitleTracks, edMp4SubtitleLanguages}}) {
-        // The list gives way to the languages, which must stay readable in the narrow panel.
-        list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        list->setMinimumContentsLength(6);
         auto *h = new QHBoxLayout;
         h->setSpacing(3);
         h->addWidget(list, 1);

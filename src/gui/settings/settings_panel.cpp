@@ -8,8 +8,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QStandardItemModel>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -27,8 +30,11 @@ QComboBox *combo(const char16_t *name, bool editable)
     auto *cb = named(new QComboBox, name);
     cb->setEditable(editable);
     cb->setMaxVisibleItems(20);
-    cb->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    cb->setMinimumContentsLength(6);
+    // The lists are the program's own and translated: the box takes the width of its longest entry, so
+    // that no language's entry is cut. Lists that hold the user's own names set their width themselves.
+    cb->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // Its size hint follows a changed list, its cached minimum does not: the layout keeps the hint.
+    cb->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     if (editable)
         cb->setInsertPolicy(QComboBox::NoInsert);
     return cb;
@@ -85,8 +91,20 @@ QToolButton *menuButton(const char16_t *name, QMenu *menu)
     b->setPopupMode(QToolButton::InstantPopup);
     b->setAutoRaise(true);
     b->setText(u"\u2630"_s);
-    b->setFixedSize(22, 18);
+    // As wide as the symbol and the style's menu arrow need; as low as the header's title.
+    b->setFixedHeight(18);
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return b;
+}
+
+void fitButtonToText(QPushButton *button, int minimumWidth)
+{
+    QStyleOptionButton opt;
+    opt.initFrom(button);
+    const QStyle *style = button->style();
+    const int margins = 2 * (style->pixelMetric(QStyle::PM_ButtonMargin, &opt, button) +
+                             style->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, button));
+    button->setFixedWidth(std::max(minimumWidth, button->fontMetrics().horizontalAdvance(button->text()) + margins));
 }
 
 void fillCombo(QComboBox *cb, const QStringList &items)

@@ -13,6 +13,7 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QMenu;
+class QPushButton;
 class QSpinBox;
 class QToolButton;
 
@@ -93,6 +94,8 @@ QFrame *headerPanel(QLabel *title, QToolButton *menuButton, QWidget *body, const
 QToolButton *menuButton(const char16_t *name, QMenu *menu);
 
 // Puts the items into a list, keeping the selection and the shown text when only texts change.
+// As wide as its text and the style's margins need, and at least minimumWidth.
+void fitButtonToText(QPushButton *button, int minimumWidth = 40);
 void fillCombo(QComboBox *cb, const QStringList &items);
 // Shows a text in an editable list: the matching entry when there is one, else the typed text.
 void setComboText(QComboBox *cb, const QString &text);
