@@ -1,0 +1,359 @@
+// Every text of the main window and the options window shows whole at 1024 x 700 in each shipped
+// language: labels, buttons, check boxes, radio buttons, group titles and the longest entry of each combo.
+#include "core/localization/app_strings.h"
+#include "gui/app/form_main.h"
+#include "gui/windows/form_options.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionGroupBox>
+#include <QStyleOptionToolButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+#include <QToolButton>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The width a widget really shows: its own, less what any ancestor cuts off at the sides (a scroll
+// area with no horizontal scroll bar cuts without a sign). Cut at the top or bottom only scrolls.
+int shownWidth(const QWidget *w, const QWidget *window)
+{
+    int left = 0;
+    int right = w->width();
+    for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
+        // A scroll area that shows its horizontal scroll bar brings the rest into view.
+        if (auto *area = qobject_cast<const QAbstractScrollArea *>(p->parentWidget());
+            area && area->viewport() == p && area->horizontalScrollBar()->isVisible())
+            break;
+        const int x = w->mapTo(p, QPoint(0, 0)).x();
+        left = std::max(left, -x);
+        right = std::min(right, p->width() - x);
+        if (p == window)
+            break;
+    }
+    return std::max(0, right - left);
+}
+
+QString shownText(QString text)
+{
+    // A single '&' marks the mnemonic and is not drawn; "&&" draws one.
+    text.replace(u"&&"_s, u"\x01"_s);
+    text.remove(u'&');
+    text.replace(u'\x01', u'&');
+    return text;
+}
+
+int textWidth(const QFontMetrics &fm, const QString &text)
+{
+    int widest = 0;
+    for (const QString &line : shownText(text).split(u'\n'))
+        widest = std::max(widest, fm.horizontalAdvance(line));
+    return widest;
+}
+
+// What the widget needs to show its whole text, and what it has; need 0 when it has no text to check.
+struct TNeed {
+    QString text;
+    int need = 0;
+    int have = 0;
+};
+
+TNeed labelNeed(const QLabel *l)
+{
+    if (l->text().isEmpty() || !l->pixmap().isNull())
+        return {};
+    const QRect cr = l->contentsRect();
+    const int inner = cr.width() - 2 * l->margin() - std::max(0, l->indent());
+    if (l->wordWrap()) {
+        // A wrapping label shows all of its text when it has the height for its width.
+        return {l->text(), l->heightForWidth(l->width()), l->height()};
+    }
+    int need = 0;
+    if (Qt::mightBeRichText(l->text()) && l->textFormat() != Qt::PlainText) {
+        QTextDocument doc;
+        doc.setDefaultFont(l->font());
+        doc.setDocumentMargin(0);
+        doc.setHtml(l->text());
+        need = qCeil(doc.idealWidth());
+    } else {
+        need = textWidth(l->fontMetrics(), l->text());
+    }
+    return {l->text(), need, inner};
+}
+
+TNeed buttonNeed(const QAbstractButton *b)
+{
+    if (b->text().isEmpty())
+        return {};
+    const QStyle *style = b->style();
+    const int text = textWidth(b->fontMetrics(), b->text());
+    const int icon = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
+    if (auto *t = qobject_cast<const QToolButton *>(b)) {
+        if (t->toolButtonStyle() == Qt::ToolButtonIconOnly && !t->icon().isNull())
+            return {};
+        QStyleOptionToolButton opt;
+        opt.initFrom(t);
+        opt.text = t->text();
+        opt.toolButtonStyle = t->toolButtonStyle();
+        opt.features = QStyleOptionToolButton::None;
+        if (t->menu() || t->popupMode() == QToolButton::MenuButtonPopup)
+            opt.features |= QStyleOptionToolButton::HasMenu;
+        if (t->popupMode() == QToolButton::MenuButtonPopup)
+            opt.features |= QStyleOptionToolButton::MenuButtonPopup;
+        // The text beside or under the icon; the frame and a menu arrow take their share.
+        const int frame = 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, t);
+        int arrow = 0;
+        if (opt.features & QStyleOptionToolButton::HasMenu)
+            arrow = style->pixelMetric(QStyle::PM_MenuButtonIndicator, &opt, t);
+        const bool beside = t->toolButtonStyle() == Qt::ToolButtonTextBesideIcon && !t->icon().isNull();
+        const int need = text + (beside ? icon : 0) + frame + arrow;
+        return {t->text(), need, t->width()};
+    }
+    if (auto *p = qobject_cast<const QPushButton *>(b)) {
+        QStyleOptionButton opt;
+        opt.initFrom(p);
+        opt.text = p->text();
+        opt.icon = p->icon();
+        opt.iconSize = p->iconSize();
+        if (p->menu())
+            opt.features |= QStyleOptionButton::HasMenu;
+        const int contents = style->subElementRect(QStyle::SE_PushButtonContents, &opt, p).width();
+        int arrow = 0;
+        if (p->menu())
+            arrow = style->pixelMetric(QStyle::PM_MenuButtonIndicator, &opt, p);
+        return {p->text(), text + icon + arrow, contents};
+    }
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    opt.text = b->text();
+    opt.icon = b->icon();
+    opt.iconSize = b->iconSize();
+    const bool radio = qobject_cast<const QRadioButton *>(b) != nullptr;
+    // The style's own split of the box: the indicator and its spacing on one side, the text on the other.
+    const QRect contents =
+        style->subElementRect(radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &opt, b);
+    const int right = std::min(contents.right(), b->width() - 1);
+    return {b->text(), text + icon, right - contents.left() + 1};
+}
+
+TNeed groupNeed(const QGroupBox *g)
+{
+    if (g->title().isEmpty())
+        return {};
+    QStyleOptionGroupBox opt;
+    opt.initFrom(g);
+    opt.text = g->title();
+    opt.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+    if (g->isCheckable())
+        opt.subControls |= QStyle::SC_GroupBoxCheckBox;
+    opt.textAlignment = g->alignment();
+    opt.lineWidth = 1;
+    const QRect label = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
+    QFont f = g->font();
+    const int text = textWidth(QFontMetrics(f), g->title());
+    // The title starts where the style puts it and must end inside the box.
+    return {g->title(), label.left() + text, g->width()};
+}
+
+TNeed comboNeed(const QComboBox *cb)
+{
+    if (cb->count() == 0)
+        return {};
+    QString longest;
+    int widest = 0;
+    const QFontMetrics fm = cb->fontMetrics();
+    for (int i = 0; i < cb->count(); ++i) {
+        // The painted extent of the text, as the combo's own size hint measures it.
+        const int w = fm.boundingRect(cb->itemText(i)).width();
+        if (w > widest) {
+            widest = w;
+            longest = cb->itemText(i);
+        }
+    }
+    QStyleOptionComboBox opt;
+    opt.initFrom(cb);
+    opt.editable = cb->isEditable();
+    opt.frame = cb->hasFrame();
+    opt.currentText = longest;
+    // The same sum that the combo's size hint makes when it fits its contents, for the longest entry.
+    int iconWidth = 0;
+    for (int i = 0; i < cb->count(); ++i)
+        if (!cb->itemIcon(i).isNull())
+            iconWidth = cb->iconSize().width() + 4;
+    const QSize contents(widest + iconWidth, fm.height());
+    const int need = cb->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, contents, cb).width();
+    return {longest, need, cb->width()};
+}
+
+QString describe(const QWidget *w, const TNeed &n, int have)
+{
+    return u"%1 (%2) \"%3\": needs %4 px, shows %5"_s
+        .arg(w->objectName(), QString::fromLatin1(w->metaObject()->className()), n.text)
+        .arg(n.need)
+        .arg(have);
+}
+
+// Every visible text widget of the window that cannot show its whole text.
+QStringList clippedTexts(QWidget *window)
+{
+    QStringList found;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(window))
+            continue;
+        TNeed n;
+        if (auto *l = qobject_cast<QLabel *>(w))
+            n = labelNeed(l);
+        else if (auto *b = qobject_cast<QAbstractButton *>(w))
+            n = buttonNeed(b);
+        else if (auto *g = qobject_cast<QGroupBox *>(w))
+            n = groupNeed(g);
+        else if (auto *cb = qobject_cast<QComboBox *>(w))
+            n = comboNeed(cb);
+        if (n.need == 0)
+            continue;
+        // A wrapping label is checked on its height; the sides still cut it.
+        const int have = std::min(n.have, qobject_cast<QLabel *>(w) && static_cast<QLabel *>(w)->wordWrap()
+                                              ? n.have
+                                              : n.have - (w->width() - shownWidth(w, window)));
+        if (n.need > have || shownWidth(w, window) < w->width())
+            found << describe(w, n, have);
+    }
+    found.sort();
+    return found;
+}
+
+void settle(QWidget *window)
+{
+    // Layouts run on posted events; let them settle before measuring.
+    QTest::qWait(20);
+    QCoreApplication::sendPostedEvents();
+    QTest::qWait(20);
+    (void)window;
+}
+
+std::unique_ptr<QTemporaryDir> makeAppDir()
+{
+    auto dir = std::make_unique<QTemporaryDir>();
+    QDir().mkpath(dir->filePath(u"lang"_s));
+    const QDir src(QStringLiteral(HALVEX_SOURCE_DIR "/lang"));
+    for (const QString &f : src.entryList({u"*.ini"_s}, QDir::Files))
+        QFile::copy(src.filePath(f), dir->filePath(u"lang/"_s + f));
+    return dir;
+}
+
+} // namespace
+
+class TestClippedTexts : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    void languages_data()
+    {
+        QTest::addColumn<QString>("languageFile"); // empty: the built-in English
+        QTest::newRow("English") << QString();
+        QTest::newRow("German") << u"German.ini"_s;
+        QTest::newRow("Polish") << u"Polish.ini"_s;
+    }
+
+    void mainWindowPages_data() { languages_data(); }
+
+    // Each page of the video settings in turn, with the rest of the window around it.
+    void mainWindowPages()
+    {
+        QFETCH(QString, languageFile);
+        const auto appDir = makeAppDir();
+        TFormMainOptions o;
+        o.AppDir = appDir->path();
+        o.LoadSettings = false;
+        o.SaveOnClose = false;
+        TFormMain w(o);
+        if (!languageFile.isEmpty())
+            w.strings().LoadFromFile(appDir->filePath(u"lang/"_s + languageFile));
+        w.SetLang();
+        w.resize(1024, 700);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.size(), QSize(1024, 700));
+        auto *pages = w.findChild<QTabWidget *>(u"pcVideoFormat"_s);
+        QVERIFY(pages);
+        QStringList found;
+        for (int page = 0; page < pages->count(); ++page) {
+            pages->setCurrentIndex(page);
+            settle(&w);
+            for (const QString &f : clippedTexts(&w))
+                if (!found.contains(f))
+                    found << f;
+        }
+        for (const QString &f : std::as_const(found))
+            qWarning("cut: %s", qPrintable(f));
+        QVERIFY2(found.isEmpty(), "texts cut off (listed above)");
+    }
+
+    void optionsWindow_data() { languages_data(); }
+
+    void optionsWindow()
+    {
+        QFETCH(QString, languageFile);
+        const auto appDir = makeAppDir();
+        TFormMainOptions o;
+        o.AppDir = appDir->path();
+        o.LoadSettings = false;
+        o.SaveOnClose = false;
+        TFormMain w(o);
+        if (!languageFile.isEmpty())
+            w.strings().LoadFromFile(appDir->filePath(u"lang/"_s + languageFile));
+        w.SetLang();
+        TFormMain *m = &w;
+        TFormOptionsSources sources;
+        sources.GridLayout = [m] { return m->gridLayout(); };
+        sources.DefaultVideoCodec = [m] { return m->defaultVideoCodec(); };
+        TFormOptions options(w.appParams(), w.strings(), w.langIniList(), sources);
+        options.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&options));
+        // The window opens at the size its contents ask for, within the small screen.
+        QVERIFY2(options.width() <= 1024 && options.height() <= 700,
+                 qPrintable(u"%1x%2"_s.arg(options.width()).arg(options.height())));
+        QStringList found;
+        const auto tabs = options.findChildren<QTabWidget *>();
+        if (tabs.isEmpty()) {
+            settle(&options);
+            found = clippedTexts(&options);
+        }
+        for (QTabWidget *t : tabs) {
+            for (int page = 0; page < t->count(); ++page) {
+                t->setCurrentIndex(page);
+                settle(&options);
+                for (const QString &f : clippedTexts(&options))
+                    if (!found.contains(f))
+                        found << f;
+            }
+        }
+        for (const QString &f : std::as_const(found))
+            qWarning("cut: %s", qPrintable(f));
+        QVERIFY2(found.isEmpty(), "texts cut off (listed above)");
+    }
+};
+
+QTEST_MAIN(TestClippedTexts)
+#include "tst_clipped_texts.moc"
