@@ -304,6 +304,10 @@ private Q_SLOTS:
             for (const QString &f : clippedTexts(&w))
                 if (!found.contains(f))
                     found << f;
+            // A settings area that must be scrolled sideways hides its texts as well as a cut does.
+            for (auto *area : w.findChild<QWidget *>(u"fpConversionSettings"_s)->findChildren<QAbstractScrollArea *>())
+                if (area->isVisibleTo(&w) && area->horizontalScrollBar()->isVisible())
+                    found << area->objectName() + u" scrolls sideways"_s;
         }
         for (const QString &f : std::as_const(found))
             qWarning("cut: %s", qPrintable(f));

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -30,7 +31,7 @@ TAdvancedPanel::TAdvancedPanel(const TSettingsPanelContext &ctx, QWidget *parent
     column->setContentsMargins(2, 2, 2, 2);
     column->setSpacing(4);
 
-    auto *top = new QHBoxLayout;
+    m_top = new QBoxLayout(QBoxLayout::LeftToRight);
     gbCropping = named(new QGroupBox, u"gbCropping");
     spedCropTop = spin(u"spedCropTop", 0, 5000, 8);
     spedCropBottom = spin(u"spedCropBottom", 0, 5000, 8);
@@ -71,9 +72,9 @@ TAdvancedPanel::TAdvancedPanel(const TSettingsPanelContext &ctx, QWidget *parent
         g->addWidget(lblResX, 2, 1);
         g->addWidget(spedResHeight, 2, 2);
     }
-    top->addWidget(gbCropping);
-    top->addWidget(gbResolution, 1);
-    column->addLayout(top);
+    m_top->addWidget(gbCropping);
+    m_top->addWidget(gbResolution, 1);
+    column->addLayout(m_top);
 
     auto *filters = named(new QFrame, u"pnFilters");
     filters->setFrameShape(QFrame::StyledPanel);
@@ -104,17 +105,20 @@ TAdvancedPanel::TAdvancedPanel(const TSettingsPanelContext &ctx, QWidget *parent
         g->addWidget(tbSaturation, 1, 1);
         g->addWidget(lblSaturation, 1, 2);
         g->addWidget(chFlipHorizontal, 2, 0);
-        g->addWidget(chFlipVertical, 2, 1);
+        g->addWidget(chFlipVertical, 2, 1, 1, 2);
         g->addWidget(chRotate, 3, 0);
-        g->addWidget(cbRotate, 3, 1);
+        // The lists reach under the sliders' values: their longest entries need that room.
+        g->addWidget(cbRotate, 3, 1, 1, 2);
         g->addWidget(chNegative, 4, 0);
         g->addWidget(chConvertColors, 5, 0);
-        g->addWidget(cbConvertColors, 5, 1);
+        g->addWidget(cbConvertColors, 5, 1, 1, 2);
         g->setColumnStretch(1, 1);
     }
     column->addWidget(filters);
 
     lblFFmpegParams = label(u"lblFFmpegParams");
+    // The longest caption of the panel: it wraps rather than widen the panel past a small screen.
+    lblFFmpegParams->setWordWrap(true);
     btnFFParams = named(new QPushButton(u"Info"_s), u"btnFFParams");
     fitButtonToText(btnFFParams);
     meParams = named(new QPlainTextEdit, u"meParams");
@@ -133,7 +137,7 @@ TAdvancedPanel::TAdvancedPanel(const TSettingsPanelContext &ctx, QWidget *parent
     column->addWidget(lblAudioTrackNo);
     column->addWidget(cbAudioTrackNo);
 
-    auto *tagRow = new QHBoxLayout;
+    m_tagRow = new QBoxLayout(QBoxLayout::LeftToRight);
     auto *tagBox = named(new QFrame, u"pnVideoTag");
     tagBox->setFrameShape(QFrame::StyledPanel);
     chVideoFourcc = check(u"chVideoFourcc");
@@ -162,9 +166,9 @@ TAdvancedPanel::TAdvancedPanel(const TSettingsPanelContext &ctx, QWidget *parent
         g->addWidget(cbInterlacing);
         g->addStretch(1);
     }
-    tagRow->addWidget(tagBox, 1);
-    tagRow->addWidget(interBox, 1);
-    column->addLayout(tagRow);
+    m_tagRow->addWidget(tagBox, 1);
+    m_tagRow->addWidget(interBox, 1);
+    column->addLayout(m_tagRow);
     column->addStretch(1);
 
     onEdit(cbResolution, &QComboBox::currentIndexChanged, [this](int i) { settings().Advanced.Resolution = i; });
@@ -208,6 +212,41 @@ void TAdvancedPanel::prepare(const QStringList &resolutionPresets, const QString
     fillCombo(cbAudioTrackNo, {AudioTrackAutoItem(strings())});
     meParams->setFont(paramsFont);
     fillLists();
+}
+
+bool TAdvancedPanel::event(QEvent *event)
+{
+    // The room is the parent's (a scroll area's viewport): the panel itself never gets narrower than
+    // its layout, so its own width cannot tell.
+    if (event->type() == QEvent::ParentAboutToChange && parentWidget())
+        parentWidget()->removeEventFilter(this);
+    if (event->type() == QEvent::ParentChange && parentWidget())
+        parentWidget()->installEventFilter(this);
+    return TSettingsPanel::event(event);
+}
+
+bool TAdvancedPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        arrangeRows();
+    return TSettingsPanel::eventFilter(watched, event);
+}
+
+void TAdvancedPanel::arrangeRows()
+{
+    // Long translations make the groups of a row wider than a small screen leaves the panel: stacked,
+    // the panel scrolls down as it already does instead of sideways.
+    const QWidget *room = parentWidget() ? parentWidget() : this;
+    const QMargins m = layout()->contentsMargins();
+    for (QBoxLayout *row : {m_top, m_tagRow}) {
+        int sideBySide = m.left() + m.right() + row->spacing() * (row->count() - 1);
+        for (int i = 0; i < row->count(); ++i)
+            if (QWidget *w = row->itemAt(i)->widget())
+                sideBySide += w->minimumSizeHint().width();
+        const auto direction = room->width() >= sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (row->direction() != direction)
+            row->setDirection(direction);
+    }
 }
 
 void TAdvancedPanel::fillLists()
@@ -299,6 +338,7 @@ void TAdvancedPanel::setLang()
     fillLists();
     if (cbAudioTrackNo->count() > 0)
         cbAudioTrackNo->setItemText(0, AudioTrackAutoItem(strings()));
+    arrangeRows(); // the texts of the new language set the width the groups need
 }
 
 int TAdvancedPanel::audioTrackIndex() const

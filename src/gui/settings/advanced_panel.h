@@ -4,6 +4,7 @@
 
 #include "gui/settings/settings_panel.h"
 
+class QBoxLayout;
 class QGroupBox;
 class QPlainTextEdit;
 class QPushButton;
@@ -30,7 +31,16 @@ public:
 Q_SIGNALS:
     void ffmpegHelpRequested(); // btnFFParams
 
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // Cropping and resolution, the video tag and deinterlacing: side by side where the width holds
+    // both, else one under the other.
+    QBoxLayout *m_top = nullptr;
+    QBoxLayout *m_tagRow = nullptr;
+    void arrangeRows();
     QStringList m_resolutionPresets;
     QGroupBox *gbCropping, *gbResolution;
     QSpinBox *spedCropTop, *spedCropBottom, *spedCropLeft, *spedCropRight, *spedResWidth, *spedResHeight;
