@@ -1512,10 +1512,11 @@ private Q_SLOTS:
         const QString out = qEnvironmentVariable("HALVEX_SCREENSHOT");
         if (out.isEmpty())
             QSKIP("HALVEX_SCREENSHOT not set");
-        // German for the last pictures, and the presets in the profile list.
+        // German and Polish for the last pictures, and the presets in the profile list.
         const QString appDir = m_tmp.path() + u"/shot-app"_s;
         QVERIFY(QDir().mkpath(appDir + u"/lang"_s));
-        QFile::copy(QStringLiteral(HALVEX_SOURCE_DIR "/lang/German.ini"), appDir + u"/lang/German.ini"_s);
+        for (const QString &file : {u"German.ini"_s, u"Polish.ini"_s})
+            QFile::copy(QStringLiteral(HALVEX_SOURCE_DIR "/lang/") + file, appDir + u"/lang/"_s + file);
         QVERIFY(QDir().mkpath(appDir + u"/data/presets"_s));
         const QDir shipped(QStringLiteral(HALVEX_SOURCE_DIR "/data/presets"));
         for (const QString &name : shipped.entryList({u"*.ini"_s}, QDir::Files))
@@ -1566,6 +1567,17 @@ private Q_SLOTS:
         w->SetLang();
         QTest::qWait(200);
         QVERIFY(w->grab().save(QString(out).replace(u".png"_s, u"-mp4-tracks-de.png"_s)));
+        // Each video page in German and in Polish, whose texts are the longest.
+        for (const auto &[language, suffix] : {std::pair{u"Deutsch"_s, u"de"_s}, std::pair{u"Polski"_s, u"pl"_s}}) {
+            QVERIFY(SwitchLanguage(w->strings(), w->langIniList(), language));
+            w->SetLang();
+            for (int page = 0; page < 3; ++page) {
+                ctl<QTabWidget>(*w, "pcVideoFormat")->setCurrentIndex(page);
+                QTest::qWait(200);
+                const QString name = u"-%1-page%2.png"_s.arg(suffix).arg(page + 1);
+                QVERIFY(w->grab().save(QString(out).replace(u".png"_s, name)));
+            }
+        }
     }
 };
 
