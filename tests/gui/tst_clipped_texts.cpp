@@ -1,6 +1,7 @@
 // Every text of the main window and the options window shows whole at 1024 x 700 in each shipped
 // language: labels, buttons, check boxes, radio buttons, group titles and the longest entry of each combo.
 #include "core/localization/app_strings.h"
+#include "core/localization/lang_ini_list.h"
 #include "gui/app/form_main.h"
 #include "gui/windows/form_options.h"
 
@@ -276,12 +277,25 @@ private Q_SLOTS:
         QTest::newRow("Polish") << u"Polish.ini"_s;
     }
 
-    void mainWindowPages_data() { languages_data(); }
+    void mainWindowPages_data()
+    {
+        // The language the window starts in, and those it is switched to while shown (native names).
+        QTest::addColumn<QString>("languageFile"); // empty: the built-in English
+        QTest::addColumn<QStringList>("switchTo");
+        QTest::newRow("English") << QString() << QStringList();
+        QTest::newRow("German") << u"German.ini"_s << QStringList();
+        QTest::newRow("Polish") << u"Polish.ini"_s << QStringList();
+        // The panels follow a switch both ways: wider texts and narrower ones again.
+        QTest::newRow("English, then Polish") << QString() << QStringList{u"Polski"_s};
+        QTest::newRow("Polish, then German") << u"Polish.ini"_s << QStringList{u"Deutsch"_s};
+        QTest::newRow("English, German, Polish") << QString() << QStringList{u"Deutsch"_s, u"Polski"_s};
+    }
 
     // Each page of the video settings in turn, with the rest of the window around it.
     void mainWindowPages()
     {
         QFETCH(QString, languageFile);
+        QFETCH(QStringList, switchTo);
         const auto appDir = makeAppDir();
         TFormMainOptions o;
         o.AppDir = appDir->path();
@@ -294,6 +308,12 @@ private Q_SLOTS:
         w.resize(1024, 700);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
+        for (const QString &language : std::as_const(switchTo)) {
+            settle(&w);
+            QVERIFY(SwitchLanguage(w.strings(), w.langIniList(), language));
+            w.SetLang();
+        }
+        settle(&w);
         QCOMPARE(w.size(), QSize(1024, 700));
         auto *pages = w.findChild<QTabWidget *>(u"pcVideoFormat"_s);
         QVERIFY(pages);

@@ -134,6 +134,10 @@ TAdvancedPanel::TAdvancedPanel(const TSettingsPanelContext &ctx, QWidget *parent
     }
     lblAudioTrackNo = label(u"lblAudioTrackNo");
     cbAudioTrackNo = combo(u"cbAudioTrackNo", false);
+    // The file's track descriptions run long: the list takes the panel's width rather than widen it
+    // (its open list shows them whole); only the first entry, the program's own, sets its minimum.
+    cbAudioTrackNo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbAudioTrackNo->setMinimumContentsLength(1);
     column->addWidget(lblAudioTrackNo);
     column->addWidget(cbAudioTrackNo);
 
@@ -338,6 +342,7 @@ void TAdvancedPanel::setLang()
     fillLists();
     if (cbAudioTrackNo->count() > 0)
         cbAudioTrackNo->setItemText(0, AudioTrackAutoItem(strings()));
+    fitComboToText(cbAudioTrackNo, AudioTrackAutoItem(strings()));
     arrangeRows(); // the texts of the new language set the width the groups need
 }
 

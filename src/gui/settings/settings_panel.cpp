@@ -13,6 +13,7 @@
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -105,6 +106,16 @@ void fitButtonToText(QPushButton *button, int minimumWidth)
     const int margins = 2 * (style->pixelMetric(QStyle::PM_ButtonMargin, &opt, button) +
                              style->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, button));
     button->setFixedWidth(std::max(minimumWidth, button->fontMetrics().horizontalAdvance(button->text()) + margins));
+}
+
+void fitComboToText(QComboBox *cb, const QString &text)
+{
+    QStyleOptionComboBox opt;
+    opt.initFrom(cb);
+    opt.editable = cb->isEditable();
+    opt.currentText = text;
+    const QSize contents(cb->fontMetrics().boundingRect(text).width(), cb->fontMetrics().height());
+    cb->setMinimumWidth(cb->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, contents, cb).width());
 }
 
 void fillCombo(QComboBox *cb, const QStringList &items)
