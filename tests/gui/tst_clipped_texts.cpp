@@ -3,6 +3,7 @@
 #include "core/localization/app_strings.h"
 #include "core/localization/lang_ini_list.h"
 #include "gui/app/form_main.h"
+#include "gui/conversion/form_progress.h"
 #include "gui/windows/form_options.h"
 
 #include <QAbstractButton>
@@ -374,6 +375,37 @@ private Q_SLOTS:
             }
         }
         for (const QString &f : std::as_const(found))
+            qWarning("cut: %s", qPrintable(f));
+        QVERIFY2(found.isEmpty(), "texts cut off (listed above)");
+    }
+
+    void progressWindow_data() { languages_data(); }
+
+    // During a batch, with the figures and the abort button in the language's words.
+    void progressWindow()
+    {
+        QFETCH(QString, languageFile);
+        const auto appDir = makeAppDir();
+        TFormMainOptions o;
+        o.AppDir = appDir->path();
+        o.LoadSettings = false;
+        o.SaveOnClose = false;
+        TFormMain w(o);
+        if (!languageFile.isEmpty())
+            w.strings().LoadFromFile(appDir->filePath(u"lang/"_s + languageFile));
+        w.SetLang();
+        TFormProgress progress(w.appParams(), w.strings());
+        progress.SetLang();
+        progress.setConversionInProgress(true);
+        progress.setBatchFigures(49, u"0:00:11"_s);
+        progress.setProgress(49);
+        progress.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&progress));
+        QVERIFY2(progress.width() <= 1024 && progress.height() <= 700,
+                 qPrintable(u"%1x%2"_s.arg(progress.width()).arg(progress.height())));
+        settle(&progress);
+        const QStringList found = clippedTexts(&progress);
+        for (const QString &f : found)
             qWarning("cut: %s", qPrintable(f));
         QVERIFY2(found.isEmpty(), "texts cut off (listed above)");
     }
