@@ -250,6 +250,13 @@ struct TMainModuleStrings {
     QString Mp4ChunksHint;
     QString ChunksDone;
     QString ChunksJoining;
+    QString CheckingMachines;
+    QString ConvertingOnMachines;
+    QString FilesNotAdded;
+    QString MoreFiles;
+    QString CannotReadFile;
+    QString ListFileNotFound;
+    QString ShortcutNotCreated;
     QString Mp4LanguagesInvalid;
     QString Mp4NoAudioOfLanguages;
     QString Mp4NoSubtitleToBurn;

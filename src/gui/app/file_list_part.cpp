@@ -356,10 +356,9 @@ void TFileListPart::showRefusedFiles()
     if (m_refusedFiles.isEmpty())
         return;
     constexpr qsizetype kShown = 20;
-    QString text =
-        u"These files cannot be converted and were not added:\n\n"_s + m_refusedFiles.mid(0, kShown).join(u'\n');
+    QString text = m_strings.Main.FilesNotAdded + u"\n\n"_s + m_refusedFiles.mid(0, kShown).join(u'\n');
     if (m_refusedFiles.size() > kShown)
-        text += u"\n... (%1 more)"_s.arg(m_refusedFiles.size() - kShown);
+        text += u'\n' + FormatLangStr(m_strings.Main.MoreFiles, QString::number(m_refusedFiles.size() - kShown));
     m_refusedFiles.clear();
     // Not modal for the event loop: files may still be arriving, and the analysis goes on.
     auto *box = new QMessageBox(QMessageBox::Warning, u"Halvex"_s, text, QMessageBox::Ok, m_window);
@@ -518,8 +517,9 @@ void TFileListPart::LoadFileList(const QString &lstFile)
     bool ok = false;
     const QStringList paths = ReadListFile(lstFile, &ok);
     if (!ok) {
-        m_services->warning(m_window, QFile(lstFile).exists() ? u"Cannot read %1"_s.arg(lstFile)
-                                                              : u"File not found: %1"_s.arg(lstFile));
+        m_services->warning(m_window, QFile(lstFile).exists()
+                                          ? FormatLangStr(m_strings.Main.CannotReadFile, lstFile)
+                                          : FormatLangStr(m_strings.Main.ListFileNotFound, lstFile));
         return;
     }
     AddFiles(paths);

@@ -60,10 +60,10 @@ void TBatchPresenter::onPhase(TBatchPhase phase, int files, int machines)
         text = m_strings.Main.PleaseWait;
         break;
     case TBatchPhase::CheckingMachines:
-        text = u"Checking the machines..."_s;
+        text = m_strings.Main.CheckingMachines;
         break;
     case TBatchPhase::Converting:
-        text = u"Converting %1 files on %2 machines"_s.arg(files).arg(machines);
+        text = FormatLangStr(m_strings.Main.ConvertingOnMachines, QString::number(files), QString::number(machines));
         break;
     }
     Q_EMIT statusLabel(text.toHtmlEscaped());

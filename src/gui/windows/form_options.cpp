@@ -504,7 +504,7 @@ void TFormOptions::btnCreateShortcutOnDesktopClick()
         break;
     case TShortcutResult::Failed:
         QMessageBox::warning(this, u"Halvex"_s,
-                             u"Could not create the shortcut in the folder:\n"_s + QDir::toNativeSeparators(dir));
+                             m_strings.Main.ShortcutNotCreated + u'\n' + QDir::toNativeSeparators(dir));
         break;
     }
 }
