@@ -1,6 +1,6 @@
 // One long clip encoded whole against the same clip in chunks on two jobs, with VP9 and with AV1 at the
 // MP4 page's default settings, all in one run: wall time, pictures out, and the likeness to the source.
-// Usage: bench_chunks [SECONDS [SIZE [CHUNK_SECONDS]]]   (default: 120 s, 1280x720, 10 s chunks)
+// Usage: bench_chunks [SECONDS [SIZE [CHUNK_SECONDS [vp9,av1]]]]   (default: 120 s, 1280x720, 10 s chunks, both)
 #include "core/app/app_params.h"
 #include "core/conversion/batch_engine.h"
 #include "core/media/analysis_cache.h"
@@ -91,6 +91,7 @@ int main(int argc, char *argv[])
     const int seconds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 120;
     const QString size = argc > 2 ? QString::fromLocal8Bit(argv[2]) : u"1280x720"_s;
     const int chunkSeconds = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 10;
+    const QStringList codecs = (argc > 4 ? QString::fromLocal8Bit(argv[4]) : u"vp9,av1"_s).toLower().split(u',');
     QTextStream out(stdout);
     QTemporaryDir dir;
     const double loadBefore = loadAverage();
@@ -141,6 +142,8 @@ int main(int argc, char *argv[])
     const QList<TCase> cases{{u"VP9"_s, mvcVp9, mcWebm}, {u"AV1"_s, mvcAv1, mcMkv}};
     out << "\ncodec  run                 seconds  frames   SSIM    against whole (1 job)\n";
     for (const TCase &c : cases) {
+        if (!codecs.contains(c.Name.toLower()))
+            continue;
         qint64 base = -1;
         struct TRun {
             QString Name;
