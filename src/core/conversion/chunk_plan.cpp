@@ -221,6 +221,16 @@ QString ChunkSourceName(const QString &pattern, int index)
     return QString(pattern).replace(u"%04d"_s, QString::number(index).rightJustified(4, u'0'));
 }
 
+QString ChunkSourcePattern(const QString &workDir)
+{
+    return workDir + u"/source-%04d.mkv"_s;
+}
+
+QString ChunkOutputName(int index, const QString &suffix)
+{
+    return u"chunk-"_s + QString::number(index).rightJustified(4, u'0') + u'.' + suffix;
+}
+
 QStringList ChunkEncodeArgs(const TCommandPieces &pieces, const QString &chunkSource, const QString &chunkOutput,
                             const QString &extraParams)
 {
@@ -279,11 +289,10 @@ QStringList ChunkJoinArgs(const TCommandPieces &pieces, const QString &input, co
 QStringList ShellChunkLines(const TCommandPieces &pieces, const QString &input, const QString &output,
                             const QString &workDir, const QList<TChunk> &chunks, const QString &extraParams)
 {
-    const QString pattern = workDir + u"/source-%04d.mkv"_s;
-    const QString suffix = u'.' + QFileInfo(output).suffix();
+    const QString pattern = ChunkSourcePattern(workDir);
     QStringList names;
     for (int i = 0; i < chunks.size(); ++i)
-        names << u"chunk-"_s + QString::number(i).rightJustified(4, u'0') + suffix;
+        names << ChunkOutputName(i, QFileInfo(output).suffix());
     QStringList lines{u"mkdir -p "_s + ShellQuote(workDir) + u" &&"_s,
                       u"  "_s + ShellCommandLine(ChunkSplitArgs(input, PiecesVideoMap(pieces), chunks, pattern)) +
                           u" &&"_s};

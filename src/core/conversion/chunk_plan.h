@@ -55,6 +55,10 @@ QStringList ChunkSplitArgs(const QString &input, const QString &videoMap, const 
                            const QString &pattern);
 // The name of chunk `index` (0-based) that ChunkSplitArgs writes.
 QString ChunkSourceName(const QString &pattern, int index);
+// The layout of a chunks' folder: the cut chunks (a pattern for ChunkSplitArgs), and the plain name of
+// each encoded chunk with the output's suffix ("mp4").
+QString ChunkSourcePattern(const QString &workDir);
+QString ChunkOutputName(int index, const QString &suffix);
 // One chunk's picture, encoded as the whole file's would be: the video pieces and filters only, no
 // audio, subtitle, chapter or metadata. `extraParams` come last (the thread count).
 QStringList ChunkEncodeArgs(const TCommandPieces &pieces, const QString &chunkSource, const QString &chunkOutput,

@@ -123,14 +123,13 @@ void TChunkedEncode::startSplit()
     m_chunkFrames = QList<qint64>(m_plan.size(), 0);
     m_chunkSpeeds = QList<double>(m_plan.size(), -1);
     Q_EMIT planned(int(m_plan.size()));
-    const QString pattern = m_setup.WorkDir + u"/source-%04d.mkv"_s;
+    const QString pattern = ChunkSourcePattern(m_setup.WorkDir);
     startRun(-1, ChunkSplitArgs(m_setup.Input, PiecesVideoMap(m_setup.Pieces), m_plan, pattern));
 }
 
 QString TChunkedEncode::chunkOutput(int index) const
 {
-    return m_setup.WorkDir + u"/chunk-"_s + QString::number(index).rightJustified(4, u'0') + u'.' +
-           QFileInfo(m_setup.Output).suffix();
+    return m_setup.WorkDir + u'/' + ChunkOutputName(index, QFileInfo(m_setup.Output).suffix());
 }
 
 void TChunkedEncode::startRun(int chunk, const QStringList &args)
@@ -175,7 +174,7 @@ void TChunkedEncode::startChunk(int index)
     c.Percent = 0;
     ++c.Tries;
     m_chunkFrames[index] = 0;
-    startRun(index, ChunkEncodeArgs(m_setup.Pieces, ChunkSourceName(m_setup.WorkDir + u"/source-%04d.mkv"_s, index),
+    startRun(index, ChunkEncodeArgs(m_setup.Pieces, ChunkSourceName(ChunkSourcePattern(m_setup.WorkDir), index),
                                     chunkOutput(index), m_setup.ExtraParams));
     Q_EMIT changed();
 }
@@ -219,7 +218,7 @@ void TChunkedEncode::onRunFinished(TRun *run, quint32 exitCode)
     if (m_step == TStep::Splitting) {
         bool whole = exitCode == 0;
         for (int i = 0; whole && i < m_plan.size(); ++i)
-            whole = ExistsNonEmpty(ChunkSourceName(m_setup.WorkDir + u"/source-%04d.mkv"_s, i));
+            whole = ExistsNonEmpty(ChunkSourceName(ChunkSourcePattern(m_setup.WorkDir), i));
         if (!whole) {
             m_chunks.clear();
             end(Ending(TChunkedEnd::Whole, u"the video could not be cut"_s));
@@ -251,7 +250,7 @@ void TChunkedEncode::chunkFinished(TRun &run, quint32 exitCode)
         c.Percent = 100;
         m_chunkFrames[run.Chunk] = m_plan.at(run.Chunk).Packets;
         m_chunkSpeeds[run.Chunk] = -1;
-        QFile::remove(ChunkSourceName(m_setup.WorkDir + u"/source-%04d.mkv"_s, run.Chunk));
+        QFile::remove(ChunkSourceName(ChunkSourcePattern(m_setup.WorkDir), run.Chunk));
     } else if (c.Tries < 2) {
         c.Status = TChunkStatus::Waiting;
         c.Percent = 0;

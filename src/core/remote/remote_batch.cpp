@@ -362,12 +362,12 @@ void TRemoteBatch::cut()
             if (!plan.isEmpty() && QDir().mkpath(c.WorkDir)) {
                 QProcess split;
                 split.setProgram(ffmpeg);
-                split.setArguments(ChunkSplitArgs(c.Input, c.VideoMap, plan, c.WorkDir + u"/source-%04d.mkv"_s));
+                split.setArguments(ChunkSplitArgs(c.Input, c.VideoMap, plan, ChunkSourcePattern(c.WorkDir)));
                 split.setProcessChannelMode(QProcess::ForwardedErrorChannel);
                 if (!RunToEnd(split, 24 * 3600 * 1000) || split.exitCode() != 0)
                     plan.clear();
                 for (int i = 0; i < plan.size() && !plan.isEmpty(); ++i) {
-                    if (QFileInfo(ChunkSourceName(c.WorkDir + u"/source-%04d.mkv"_s, i)).size() <= 0)
+                    if (QFileInfo(ChunkSourceName(ChunkSourcePattern(c.WorkDir), i)).size() <= 0)
                         plan.clear();
                 }
             }
@@ -403,12 +403,12 @@ void TRemoteBatch::cutDone()
         }
         p.Chunks = QList<TChunkState>(p.Plan.size());
         p.ChunkSpeeds = QList<double>(p.Plan.size(), -1);
-        const QString suffix = u'.' + QFileInfo(p.Output).suffix();
+        const QString suffix = QFileInfo(p.Output).suffix();
         for (int c = 0; c < p.Plan.size(); ++c) {
             TRemoteJob job;
-            job.Input = ChunkSourceName(p.WorkDir + u"/source-%04d.mkv"_s, c);
+            job.Input = ChunkSourceName(ChunkSourcePattern(p.WorkDir), c);
             job.ReturnDir = p.WorkDir;
-            job.ReturnName = u"chunk-"_s + QString::number(c).rightJustified(4, u'0') + suffix;
+            job.ReturnName = ChunkOutputName(c, suffix);
             job.Output = p.WorkDir + u'/' + job.ReturnName;
             job.DurationSec = p.Plan.at(c).DurationSeconds;
             job.Commands << (QStringList{u"-nostdin"_s, u"-nostats"_s, u"-progress"_s, u"pipe:1"_s} +
@@ -585,7 +585,7 @@ void TRemoteBatch::chunkFinished(const TJobRef &ref, const TRemoteJobResult &r)
     }
     c.Status = TChunkStatus::Done;
     c.Percent = 100;
-    QFile::remove(ChunkSourceName(p.WorkDir + u"/source-%04d.mkv"_s, ref.Chunk));
+    QFile::remove(ChunkSourceName(ChunkSourcePattern(p.WorkDir), ref.Chunk));
     chunkProgressed(p, st);
     if (std::all_of(p.Chunks.begin(), p.Chunks.end(),
                     [](const TChunkState &s) { return s.Status == TChunkStatus::Done; }))
@@ -600,7 +600,7 @@ void TRemoteBatch::startJoin(int planned)
     publish(st);
     QStringList names;
     for (int i = 0; i < p.Chunks.size(); ++i)
-        names << u"chunk-"_s + QString::number(i).rightJustified(4, u'0') + u'.' + QFileInfo(p.Output).suffix();
+        names << ChunkOutputName(i, QFileInfo(p.Output).suffix());
     const QString list = p.WorkDir + u"/chunks.ffconcat"_s;
     TRemoteJobResult r;
     r.OutputFile = QFileInfo(p.Output).absolutePath() +
