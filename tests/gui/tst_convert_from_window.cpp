@@ -605,7 +605,7 @@ void TestConvertFromWindow::finishedNoticeWhileAway()
     QVERIFY(!fx.main->isActiveWindow());
     fx.run([&] { fx.main->action(u"actConvert"_s)->trigger(); });
     QCOMPARE(notice.shown.size(), 1);
-    QVERIFY2(QRegularExpression(u"^Conversion finished \\| 1 converted, 1 failed, 0 skipped in \\d+:\\d\\d$"_s)
+    QVERIFY2(QRegularExpression(u"^Conversion finished \\| Converted: 1, Failed: 1, Skipped: 0, Time: \\d+:\\d\\d$"_s)
                  .match(notice.shown.first())
                  .hasMatch(),
              qPrintable(notice.shown.first()));

@@ -65,14 +65,3 @@ QString BatchProgressCaption(const QString &progressWord, int percent, qint64 le
         caption += u" - "_s + FormatClock(leftMs);
     return caption;
 }
-
-QString FinishedNoticeTitle(bool aborted)
-{
-    return aborted ? u"Conversion aborted"_s : u"Conversion finished"_s;
-}
-
-QString FinishedNoticeText(int converted, int failed, int skipped, qint64 elapsedMs)
-{
-    return u"%1 converted, %2 failed, %3 skipped in %4"_s.arg(converted).arg(failed).arg(skipped).arg(
-        FormatClock(elapsedMs));
-}

@@ -45,8 +45,3 @@ QString BatchTimesText(qint64 elapsedMs, qint64 leftMs, const TBatchWords &words
 // The progress window's caption while several files convert at once: "Progress: 42% - 0:42", the batch's
 // percentage and the time left when known.
 QString BatchProgressCaption(const QString &progressWord, int percent, qint64 leftMs);
-
-// The finished notice: "Conversion finished" (or "Conversion aborted") and
-// "4 converted, 1 failed, 2 skipped in 1:23".
-QString FinishedNoticeTitle(bool aborted);
-QString FinishedNoticeText(int converted, int failed, int skipped, qint64 elapsedMs);

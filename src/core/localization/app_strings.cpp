@@ -402,6 +402,7 @@ const QList<TStringEntry> &allStringEntries()
     E(Progress, "Progress", lblBatch, "lblBatch", true, "Batch:"),
     E(Progress, "Progress", BatchElapsed, "BatchElapsed", true, "Elapsed:"),
     E(Progress, "Progress", BatchLeft, "BatchLeft", true, "Left:"),
+    E(Progress, "Progress", TimeUnknown, "TimeUnknown", true, "--:--"),
     E(Progress, "Progress", Bytes, "Bytes", true, "bytes"),
     E(About, "About", Caption, "Caption", true, "About"),
     E(About, "About", Donation, "Donation", true, "DONATION"),

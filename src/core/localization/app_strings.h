@@ -389,7 +389,7 @@ struct TOptionsModuleStrings {
     QString SshLoginsExamples;
 };
 
-// 20 strings, section "Progress" of a language file.
+// 21 strings, section "Progress" of a language file.
 struct TProgressModuleStrings {
     QString Caption;
     QString lblEncoderOutput;
@@ -410,6 +410,7 @@ struct TProgressModuleStrings {
     QString lblBatch;
     QString BatchElapsed;
     QString BatchLeft;
+    QString TimeUnknown;
     QString Bytes;
 };
 

@@ -10,6 +10,14 @@
 
 using namespace Qt::StringLiterals;
 
+QStringList BatchSummaryParts(const TMainModuleStrings &s, int converted, int failed, int skipped, qint64 elapsedMs)
+{
+    return {FormatLangStr(s.SummaryConverted, QString::number(converted)),
+            FormatLangStr(s.SummaryFailed, QString::number(failed)),
+            FormatLangStr(s.SummarySkipped, QString::number(skipped)),
+            FormatLangStr(s.SummaryTime, FormatClock(elapsedMs))};
+}
+
 TBatchSummaryBar::TBatchSummaryBar(const TAppStrings &strings, QWidget *parent)
     : QFrame(parent)
     , m_strings(strings)
@@ -53,11 +61,10 @@ void TBatchSummaryBar::SetLang()
 {
     const TMainModuleStrings &s = m_strings.Main;
     const QString gap = u"&nbsp;&nbsp;&nbsp; "_s; // rich text folds plain blanks into one
-    m_text->setText(u"<b>"_s + (m_aborted ? s.BatchAborted : s.BatchFinished).toHtmlEscaped() + u"</b>"_s + gap +
-                    FormatLangStr(s.SummaryConverted, QString::number(m_converted)).toHtmlEscaped() + gap +
-                    FormatLangStr(s.SummaryFailed, QString::number(m_failed)).toHtmlEscaped() + gap +
-                    FormatLangStr(s.SummarySkipped, QString::number(m_skipped)).toHtmlEscaped() + gap +
-                    FormatLangStr(s.SummaryTime, FormatClock(m_elapsedMs)).toHtmlEscaped());
+    QString text = u"<b>"_s + (m_aborted ? s.BatchAborted : s.BatchFinished).toHtmlEscaped() + u"</b>"_s;
+    for (const QString &part : BatchSummaryParts(s, m_converted, m_failed, m_skipped, m_elapsedMs))
+        text += gap + part.toHtmlEscaped();
+    m_text->setText(text);
     m_open->setText(s.OpenOutputFolder);
     m_open->setVisible(!m_folder.isEmpty());
     m_close->setToolTip(s.Close);

@@ -10,6 +10,10 @@ class QLabel;
 class QPushButton;
 class QToolButton;
 
+// The summary's figures in the current language: "Converted: 4", "Failed: 1", "Skipped: 2", "Time: 1:23".
+// The bar and the desktop notice say the same words.
+QStringList BatchSummaryParts(const TMainModuleStrings &s, int converted, int failed, int skipped, qint64 elapsedMs);
+
 class TBatchSummaryBar final : public QFrame
 {
     Q_OBJECT

@@ -143,7 +143,8 @@ void TConversionController::connectPresenter()
     connect(e, &TBatchPresenter::jobEnded, m_progress, &TFormProgress::removeJobLine);
     connect(e, &TBatchPresenter::batchProgress, m_progress, [this](int percent, qint64 elapsedMs, qint64 leftMs) {
         const TProgressModuleStrings &p = m_main.strings().Progress;
-        m_progress->setBatchFigures(percent, BatchTimesText(elapsedMs, leftMs, {p.BatchElapsed, p.BatchLeft}));
+        m_progress->setBatchFigures(percent,
+                                    BatchTimesText(elapsedMs, leftMs, {p.BatchElapsed, p.BatchLeft, p.TimeUnknown}));
     });
 }
 
@@ -340,9 +341,11 @@ void TConversionController::onFinished(const TBatchResult &result)
 {
     // Someone who works in the main window sees the end; someone busy elsewhere is told.
     if (!m_scriptMode && result.CheckedCount > 0 && !m_main.isActiveWindow() && m_notice) {
-        const int failed = result.Errors;
-        m_notice->showNotice(FinishedNoticeTitle(result.Aborted),
-                             FinishedNoticeText(result.Converted, failed, result.Skipped, m_batchClock.elapsed()));
+        const TMainModuleStrings &s = m_main.strings().Main;
+        m_notice->showNotice(
+            result.Aborted ? s.BatchAborted : s.BatchFinished,
+            BatchSummaryParts(s, result.Converted, result.Errors, result.Skipped, m_batchClock.elapsed())
+                .join(u", "_s));
     }
     if (!m_scriptMode && result.CheckedCount > 0) {
         // The folder of the files made, else the chosen output folder.

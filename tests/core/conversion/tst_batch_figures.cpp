@@ -86,7 +86,6 @@ private Q_SLOTS:
         QCOMPARE(BatchTimesText(1000, -1), u"Elapsed: 0:01    Left: --:--"_s);
         QCOMPARE(BatchProgressCaption(u"Progress:"_s, 42, 42000), u"Progress: 42% - 0:42"_s);
         QCOMPARE(BatchProgressCaption(u"Progress:"_s, 3, -1), u"Progress: 3%"_s);
-        QCOMPARE(FinishedNoticeText(4, 1, 2, 83000), u"4 converted, 1 failed, 2 skipped in 1:23"_s);
     }
 };
 

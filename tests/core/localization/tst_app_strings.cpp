@@ -50,10 +50,10 @@ private Q_SLOTS:
             keys.insert(e.Section.toLower() + u'/' + e.Key.toLower());
             ++perModule[e.Module];
         }
-        QCOMPARE(fields.size(), 400);
-        QCOMPARE(keys.size(), 400);
+        QCOMPARE(fields.size(), 401);
+        QCOMPARE(keys.size(), 401);
         const QHash<QString, int> expected{{u"Main"_s, 271},    {u"Errors"_s, 6},      {u"FileInfo"_s, 58},
-                                           {u"Options"_s, 29},  {u"Progress"_s, 20},   {u"About"_s, 2},
+                                           {u"Options"_s, 29},  {u"Progress"_s, 21},   {u"About"_s, 2},
                                            {u"ToolsInfo"_s, 2}, {u"CheckUpdate"_s, 12}};
         QCOMPARE(perModule, expected);
         QCOMPARE(s.LanguageName, u"English"_s);
