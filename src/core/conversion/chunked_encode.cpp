@@ -3,6 +3,7 @@
 #include "core/conversion/encoder_output.h"
 #include "core/process/console_line_splitter.h"
 #include "core/support/child_process.h"
+#include "core/support/file_ops.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,12 +40,6 @@ TChunkedEnd Ending(TChunkedEnd::TKind kind, const QString &reason = {})
     return e;
 }
 
-bool ExistsNonEmpty(const QString &file)
-{
-    const QFileInfo fi(file);
-    return fi.exists() && fi.size() > 0;
-}
-
 } // namespace
 
 QByteArray ListPacketsNow(const QString &ffmpeg, const QStringList &args)
@@ -66,6 +61,35 @@ QFuture<QByteArray> ListPackets(const QString &ffmpeg, const QStringList &args)
         promise->finish();
     });
     return future;
+}
+
+bool ChunkSourcesMade(const QString &workDir, qsizetype count)
+{
+    for (qsizetype i = 0; i < count; ++i) {
+        if (!ExistsNonEmpty(ChunkSourceName(ChunkSourcePattern(workDir), int(i))))
+            return false;
+    }
+    return true;
+}
+
+QList<TChunk> CutIntoChunksNow(const QString &ffmpeg, const QString &input, const QString &videoMap, int seconds,
+                               const QString &workDir)
+{
+    TPacketList packets;
+    QList<TChunk> plan;
+    if (ParseFrameCrc(ListPacketsNow(ffmpeg, PacketListArgs(input, videoMap)), packets))
+        plan = PlanChunks(packets, seconds);
+    if (!plan.isEmpty() && QDir().mkpath(workDir)) {
+        QProcess split;
+        split.setProgram(ffmpeg);
+        split.setArguments(ChunkSplitArgs(input, videoMap, plan, ChunkSourcePattern(workDir)));
+        split.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (!RunToEnd(split, 24 * 3600 * 1000) || split.exitCode() != 0 || !ChunkSourcesMade(workDir, plan.size()))
+            plan.clear();
+    }
+    if (plan.isEmpty())
+        QDir(workDir).removeRecursively();
+    return plan;
 }
 
 TChunkedEncode::TChunkedEncode(TChunkedSetup setup, QObject *parent)
@@ -216,10 +240,7 @@ void TChunkedEncode::onRunFinished(TRun *run, quint32 exitCode)
         return;
     }
     if (m_step == TStep::Splitting) {
-        bool whole = exitCode == 0;
-        for (int i = 0; whole && i < m_plan.size(); ++i)
-            whole = ExistsNonEmpty(ChunkSourceName(ChunkSourcePattern(m_setup.WorkDir), i));
-        if (!whole) {
+        if (exitCode != 0 || !ChunkSourcesMade(m_setup.WorkDir, m_plan.size())) {
             m_chunks.clear();
             end(Ending(TChunkedEnd::Whole, u"the video could not be cut"_s));
             return;

@@ -49,6 +49,12 @@ struct TChunkedEnd {
 QByteArray ListPacketsNow(const QString &ffmpeg, const QStringList &args);
 // The same on a worker.
 QFuture<QByteArray> ListPackets(const QString &ffmpeg, const QStringList &args);
+// True when each of the plan's cut pieces lies in `workDir` and holds something.
+bool ChunkSourcesMade(const QString &workDir, qsizetype count);
+// The whole cut, blocking (for a worker): lists the packets, plans the chunks, cuts the video into
+// `workDir`. The plan; empty, and no folder left, when the file is not worth cutting or cannot be cut.
+QList<TChunk> CutIntoChunksNow(const QString &ffmpeg, const QString &input, const QString &videoMap, int seconds,
+                               const QString &workDir);
 
 class TChunkedEncode final : public QObject
 {

@@ -6,6 +6,7 @@
 #include "core/process/console_line_splitter.h"
 #include "core/settings/enabling.h"
 #include "core/settings/param_builders.h"
+#include "core/support/file_ops.h"
 #include "core/support/input_file.h"
 
 #include <QDir>
@@ -19,12 +20,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-bool ExistsNonEmpty(const QString &file)
-{
-    const QFileInfo fi(file);
-    return fi.exists() && fi.size() > 0;
-}
 
 // Parameters of the user's that change the playing time on purpose: the output's length then says nothing.
 bool ChangesPlayingTime(const TConversionSettings &s)

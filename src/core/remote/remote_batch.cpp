@@ -354,27 +354,8 @@ void TRemoteBatch::cut()
     }
     m_cutting.setFuture(QtConcurrent::run([cuts, ffmpeg = m_ffmpeg, seconds = m_options.Settings.Mp4.ChunkSeconds] {
         QList<QList<TChunk>> plans;
-        for (const TCutJob &c : cuts) {
-            TPacketList packets;
-            QList<TChunk> plan;
-            if (ParseFrameCrc(ListPacketsNow(ffmpeg, PacketListArgs(c.Input, c.VideoMap)), packets))
-                plan = PlanChunks(packets, seconds);
-            if (!plan.isEmpty() && QDir().mkpath(c.WorkDir)) {
-                QProcess split;
-                split.setProgram(ffmpeg);
-                split.setArguments(ChunkSplitArgs(c.Input, c.VideoMap, plan, ChunkSourcePattern(c.WorkDir)));
-                split.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-                if (!RunToEnd(split, 24 * 3600 * 1000) || split.exitCode() != 0)
-                    plan.clear();
-                for (int i = 0; i < plan.size() && !plan.isEmpty(); ++i) {
-                    if (QFileInfo(ChunkSourceName(ChunkSourcePattern(c.WorkDir), i)).size() <= 0)
-                        plan.clear();
-                }
-            }
-            if (plan.isEmpty())
-                QDir(c.WorkDir).removeRecursively();
-            plans << plan;
-        }
+        for (const TCutJob &c : cuts)
+            plans << CutIntoChunksNow(ffmpeg, c.Input, c.VideoMap, seconds, c.WorkDir);
         return plans;
     }));
 }

@@ -21,6 +21,12 @@ bool pathTaken(const QString &path)
 
 } // namespace
 
+bool ExistsNonEmpty(const QString &fileName)
+{
+    const QFileInfo fi(fileName);
+    return fi.exists() && fi.size() > 0;
+}
+
 bool DeleteFileForced(const QString &fileName)
 {
     if (fileName.isEmpty())

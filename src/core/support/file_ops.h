@@ -10,6 +10,9 @@
 // True when the file is gone afterwards (also when it did not exist).
 bool DeleteFileForced(const QString &fileName);
 
+// True for a file that exists and holds at least one byte: what an encoder leaves when it wrote anything.
+bool ExistsNonEmpty(const QString &fileName);
+
 // The name itself when it does not exist; else Base + separator + counter (at least `digits` digits) + Ext
 // for the counter 1 to 100000, the first that does not exist; empty when all are taken.
 // A leading dot of the file name belongs to the base (".hidden" -> ".hidden_001"). A base too long for the
