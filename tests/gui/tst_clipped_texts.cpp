@@ -1,18 +1,24 @@
 // Every text of the main window and the options window shows whole at 1024 x 700 in each shipped
-// language: labels, buttons, check boxes, radio buttons, group titles and the longest entry of each combo.
+// language: labels, buttons, check boxes, radio buttons, group titles, the longest entry of each combo and
+// the file list's column captions.
+#include "core/conversion/batch_figures.h"
 #include "core/localization/app_strings.h"
 #include "core/localization/lang_ini_list.h"
 #include "gui/app/form_main.h"
 #include "gui/conversion/form_progress.h"
+#include "gui/media/file_list_model.h"
 #include "gui/windows/form_options.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -23,6 +29,7 @@
 #include <QStyleOptionGroupBox>
 #include <QStyleOptionToolButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -242,6 +249,34 @@ QStringList clippedTexts(QWidget *window)
     return found;
 }
 
+// The file list's column captions that their columns cut, every column shown by its menu entry.
+QStringList clippedColumnCaptions(TFormMain &w)
+{
+    for (int c = 0; c < FileListColumnCount; ++c) {
+        if (QAction *a = w.action(ColumnVisibleActionName(c)); a && !a->isChecked())
+            a->trigger();
+    }
+    const QHeaderView *h = w.findChild<QTableView *>(u"ng"_s)->horizontalHeader();
+    const int margin = h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+    QStringList found;
+    for (int c = 0; c < h->count(); ++c) {
+        const QString text = h->model()->headerData(c, Qt::Horizontal).toString();
+        if (!text.isEmpty() && h->fontMetrics().horizontalAdvance(text) + 2 * margin > h->sectionSize(c))
+            found << u"column caption \""_s + text + u"\" in "_s + QString::number(h->sectionSize(c)) + u" px"_s;
+    }
+    return found;
+}
+
+// With HALVEX_SCREENSHOT_DIR set, the window as measured is saved there as NAME-LANGUAGE.png, so that
+// the languages can be looked at side by side.
+void saveScreenshot(QWidget *w, const QString &name, const QString &languageFile)
+{
+    const QString dir = qEnvironmentVariable("HALVEX_SCREENSHOT_DIR");
+    const QString language = languageFile.isEmpty() ? u"english"_s : QFileInfo(languageFile).baseName().toLower();
+    if (!dir.isEmpty())
+        QVERIFY(w->grab().save(dir + u'/' + name + u'-' + language + u".png"_s));
+}
+
 void settle(QWidget *window)
 {
     // Layouts run on posted events; let them settle before measuring.
@@ -259,6 +294,28 @@ std::unique_ptr<QTemporaryDir> makeAppDir()
     for (const QString &f : src.entryList({u"*.ini"_s}, QDir::Files))
         QFile::copy(src.filePath(f), dir->filePath(u"lang/"_s + f));
     return dir;
+}
+
+// The main window, not shown yet, in the language of `languageFile` (empty: the built-in English).
+std::unique_ptr<TFormMain> makeMainWindow(const QTemporaryDir &appDir, const QString &languageFile)
+{
+    TFormMainOptions o;
+    o.AppDir = appDir.path();
+    o.LoadSettings = false;
+    o.SaveOnClose = false;
+    auto w = std::make_unique<TFormMain>(o);
+    if (!languageFile.isEmpty())
+        w->strings().LoadFromFile(appDir.filePath(u"lang/"_s + languageFile));
+    w->SetLang();
+    return w;
+}
+
+// Lists what is cut and fails when anything is.
+void reportCut(const QStringList &found)
+{
+    for (const QString &f : found)
+        qWarning("cut: %s", qPrintable(f));
+    QVERIFY2(found.isEmpty(), "texts cut off (listed above)");
 }
 
 } // namespace
@@ -298,14 +355,8 @@ private Q_SLOTS:
         QFETCH(QString, languageFile);
         QFETCH(QStringList, switchTo);
         const auto appDir = makeAppDir();
-        TFormMainOptions o;
-        o.AppDir = appDir->path();
-        o.LoadSettings = false;
-        o.SaveOnClose = false;
-        TFormMain w(o);
-        if (!languageFile.isEmpty())
-            w.strings().LoadFromFile(appDir->filePath(u"lang/"_s + languageFile));
-        w.SetLang();
+        const auto mainWindow = makeMainWindow(*appDir, languageFile);
+        TFormMain &w = *mainWindow;
         w.resize(1024, 700);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -330,9 +381,8 @@ private Q_SLOTS:
                 if (area->isVisibleTo(&w) && area->horizontalScrollBar()->isVisible())
                     found << area->objectName() + u" scrolls sideways"_s;
         }
-        for (const QString &f : std::as_const(found))
-            qWarning("cut: %s", qPrintable(f));
-        QVERIFY2(found.isEmpty(), "texts cut off (listed above)");
+        found << clippedColumnCaptions(w);
+        reportCut(found);
     }
 
     void optionsWindow_data() { languages_data(); }
@@ -341,15 +391,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, languageFile);
         const auto appDir = makeAppDir();
-        TFormMainOptions o;
-        o.AppDir = appDir->path();
-        o.LoadSettings = false;
-        o.SaveOnClose = false;
-        TFormMain w(o);
-        if (!languageFile.isEmpty())
-            w.strings().LoadFromFile(appDir->filePath(u"lang/"_s + languageFile));
-        w.SetLang();
-        TFormMain *m = &w;
+        const auto mainWindow = makeMainWindow(*appDir, languageFile);
+        TFormMain &w = *mainWindow;
+        TFormMain *m = mainWindow.get();
         TFormOptionsSources sources;
         sources.GridLayout = [m] { return m->gridLayout(); };
         sources.DefaultVideoCodec = [m] { return m->defaultVideoCodec(); };
@@ -363,20 +407,20 @@ private Q_SLOTS:
         const auto tabs = options.findChildren<QTabWidget *>();
         if (tabs.isEmpty()) {
             settle(&options);
+            saveScreenshot(&options, u"options"_s, languageFile);
             found = clippedTexts(&options);
         }
         for (QTabWidget *t : tabs) {
             for (int page = 0; page < t->count(); ++page) {
                 t->setCurrentIndex(page);
                 settle(&options);
+                saveScreenshot(&options, u"options-page"_s + QString::number(page + 1), languageFile);
                 for (const QString &f : clippedTexts(&options))
                     if (!found.contains(f))
                         found << f;
             }
         }
-        for (const QString &f : std::as_const(found))
-            qWarning("cut: %s", qPrintable(f));
-        QVERIFY2(found.isEmpty(), "texts cut off (listed above)");
+        reportCut(found);
     }
 
     void progressWindow_data() { languages_data(); }
@@ -386,28 +430,29 @@ private Q_SLOTS:
     {
         QFETCH(QString, languageFile);
         const auto appDir = makeAppDir();
-        TFormMainOptions o;
-        o.AppDir = appDir->path();
-        o.LoadSettings = false;
-        o.SaveOnClose = false;
-        TFormMain w(o);
-        if (!languageFile.isEmpty())
-            w.strings().LoadFromFile(appDir->filePath(u"lang/"_s + languageFile));
-        w.SetLang();
+        const auto mainWindow = makeMainWindow(*appDir, languageFile);
+        TFormMain &w = *mainWindow;
         TFormProgress progress(w.appParams(), w.strings());
-        progress.SetLang();
         progress.setConversionInProgress(true);
-        progress.setBatchFigures(49, u"0:00:11"_s);
+        progress.SetLang();
+        progress.setInputText(u"/home/user/Videos/holiday.mp4"_s);
+        const TProgressModuleStrings &p = w.strings().Progress;
+        progress.setBatchFigures(49, BatchTimesText(83000, -1, {p.BatchElapsed, p.BatchLeft, p.TimeUnknown}));
         progress.setProgress(49);
         progress.show();
         QVERIFY(QTest::qWaitForWindowExposed(&progress));
         QVERIFY2(progress.width() <= 1024 && progress.height() <= 700,
                  qPrintable(u"%1x%2"_s.arg(progress.width()).arg(progress.height())));
         settle(&progress);
-        const QStringList found = clippedTexts(&progress);
-        for (const QString &f : found)
-            qWarning("cut: %s", qPrintable(f));
-        QVERIFY2(found.isEmpty(), "texts cut off (listed above)");
+        saveScreenshot(&progress, u"progress"_s, languageFile);
+        QStringList found = clippedTexts(&progress);
+        // The abort button's second word, once an abort is under way.
+        progress.showAborting();
+        settle(&progress);
+        for (const QString &f : clippedTexts(&progress))
+            if (!found.contains(f))
+                found << f;
+        reportCut(found);
     }
 };
 

@@ -618,6 +618,7 @@ void TFileListPart::applyGridLayout(const TGridLayout &g)
         if (m_view->isColumnHidden(c) && g.Columns[c].Width > 0)
             m_hiddenColumnWidth[c] = g.Columns[c].Width;
     }
+    fitColumnCaptions();
 }
 
 void TFileListPart::setColumnShown(int column, bool shown)
@@ -625,6 +626,24 @@ void TFileListPart::setColumnShown(int column, bool shown)
     if (!shown && !m_view->isColumnHidden(column))
         m_hiddenColumnWidth[column] = m_view->columnWidth(column);
     m_view->setColumnHidden(column, !shown);
+    if (shown)
+        fitColumnCaptions();
+}
+
+void TFileListPart::fitColumnCaptions()
+{
+    QHeaderView *h = m_view->horizontalHeader();
+    for (int c = 0; c < FileListColumnCount; ++c) {
+        const int width = h->sectionSize(c);
+        if (m_view->isColumnHidden(c) || m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().isEmpty() ||
+            (width != GridColumns()[c].DefaultWidth && width != m_fittedWidth[c]))
+            continue;
+        const int needed = h->sectionSizeHint(c);
+        if (width < needed) {
+            h->resizeSection(c, needed);
+            m_fittedWidth[c] = needed;
+        }
+    }
 }
 
 void TFileListPart::setLang()
@@ -664,6 +683,7 @@ void TFileListPart::setLang()
             a->setText(it.value());
     }
     m_model->retranslate();
+    fitColumnCaptions();
     m_view->setEmptyHint(FormatLangStr(s.lblEmptyList));
     m_addFilesFilter = s.dlgOpen_Filter1 + u" (*.mp4 *.m4v *.mp4v);;"_s + s.dlgOpen_Filter2 + u" ("_s +
                        SupportedFilesPattern().replace(u';', u' ') + u')';

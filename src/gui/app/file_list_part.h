@@ -91,6 +91,10 @@ private:
     void startAnalysis();
     // Shows or hides a grid column, keeping the width of a hidden one for the settings file.
     void setColumnShown(int column, bool shown);
+    // Widens each shown column whose caption does not fit (a longer word after a language switch, a
+    // larger font), unless its width is the user's: only a column at its default width, or at the width
+    // this gave it, is the program's to size. Columns never shrink here.
+    void fitColumnCaptions();
 
     TAppParams &m_params;
     const TAppStrings &m_strings;
@@ -107,6 +111,8 @@ private:
     QTimer m_selectionTimer;
     // The header reports 0 for a hidden column; its width is kept here (0: not known).
     std::array<int, GridColumnCount> m_hiddenColumnWidth{};
+    // The width fitColumnCaptions last gave each column; 0 where it gave none.
+    std::array<int, GridColumnCount> m_fittedWidth{};
 
     // adding: a queue of jobs, each either paths or a folder being scanned in a worker thread
     QQueue<TAddJob *> m_addQueue;
