@@ -101,6 +101,7 @@ private Q_SLOTS:
     void abortReachesEveryChunk();
     void shellScriptMakesTheSameCuts();
     void twoPassesStayWhole();
+    void videoThatStartsLateKeepsItsDelay();
 
 private:
     QTemporaryDir m_dir;
@@ -345,6 +346,38 @@ void TstChunkedEncoding::twoPassesStayWhole()
     QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
     QVERIFY2(r.err.contains(u"Converted whole, not in chunks: two passes are run over the whole file."_s),
              qPrintable(r.err));
+}
+
+// A camera or a cut file often has its video begin after its audio: the join keeps the gap, so that
+// picture and sound stay together.
+void TstChunkedEncoding::videoThatStartsLateKeepsItsDelay()
+{
+    QTemporaryDir out;
+    const QString source = out.filePath(u"late.mkv"_s);
+    QProcess make;
+    make.start(u"ffmpeg"_s,
+               {u"-v"_s,         u"error"_s, u"-f"_s,   u"lavfi"_s, u"-i"_s,   u"sine=d=20.5"_s,
+                u"-itsoffset"_s, u"0.5"_s,   u"-f"_s,   u"lavfi"_s, u"-i"_s,   u"testsrc2=s=160x120:r=25:d=20"_s,
+                u"-map"_s,       u"1:v"_s,   u"-map"_s, u"0:a"_s,   u"-c:v"_s, u"libx264"_s,
+                u"-g"_s,         u"25"_s,    u"-c:a"_s, u"aac"_s,   source});
+    QVERIFY(make.waitForFinished(120000));
+    QVERIFY2(make.exitCode() == 0, make.readAllStandardError().constData());
+    // The video's start after the audio's, in seconds.
+    const auto delay = [](const QString &file) {
+        const QStringList starts = probe(file, {u"-show_entries"_s, u"stream=start_time"_s, u"-of"_s, u"csv=p=0"_s})
+                                       .split(u'\n', Qt::SkipEmptyParts);
+        return starts.size() == 2 ? starts.at(0).toDouble() - starts.at(1).toDouble() : -1.0;
+    };
+    QVERIFY2(delay(source) > 0.5, qPrintable(QString::number(delay(source))));
+    const QString converted = out.filePath(u"converted"_s);
+    const auto r = runCli({u"convert"_s, u"--format"_s, u"mkv"_s, u"--jobs"_s, u"2"_s, u"--chunk-seconds"_s, u"5"_s,
+                           u"--progress"_s, u"json"_s, u"--out"_s, converted, source});
+    QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+    QVERIFY2(r.out.contains(u"\"chunks\""_s), "converted whole, not in chunks");
+    const QString made = converted + u"/late.mkv"_s;
+    // Within one picture (0.04 s) of the source's gap.
+    QVERIFY2(std::abs(delay(made) - delay(source)) < 0.04,
+             qPrintable(u"source %1 s, converted %2 s"_s.arg(delay(source)).arg(delay(made))));
 }
 
 QTEST_GUILESS_MAIN(TstChunkedEncoding)

@@ -141,10 +141,12 @@ QList<TChunk> PlanChunks(const TPacketList &packets, int chunkSeconds)
     if (chosen.isEmpty())
         return {};
 
+    // The listing's times start where the file's first stream does.
+    const double videoStart = std::max(0.0, packets.seconds(origin));
     QList<TChunk> chunks;
-    chunks.append({0, 0, 0, 0});
+    chunks.append({0, 0, 0, 0, videoStart});
     for (const TCut &c : chosen)
-        chunks.append({c.Packet, 0, c.Time, 0});
+        chunks.append({c.Packet, 0, c.Time, 0, videoStart});
     for (qsizetype i = 0; i < chunks.size(); ++i) {
         const bool lastChunk = i + 1 == chunks.size();
         const int next = lastChunk ? int(pts.size()) : chunks.at(i + 1).FirstPacket;
@@ -260,9 +262,13 @@ QByteArray ChunkListText(const QStringList &files, const QList<TChunk> &chunks)
 }
 
 QStringList ChunkJoinArgs(const TCommandPieces &pieces, const QString &input, const QString &listFile,
-                          const QString &output)
+                          const QString &output, double videoStartSeconds)
 {
-    QStringList a{u"-y"_s, u"-i"_s, ToolFileArg(input), u"-f"_s, u"concat"_s, u"-i"_s, ToolFileArg(listFile)};
+    QStringList a{u"-y"_s, u"-i"_s, ToolFileArg(input)};
+    // The joined chunks start at nought: a video that began after the other streams keeps its delay.
+    if (videoStartSeconds >= 0.0005)
+        a << u"-itsoffset"_s << QString::number(videoStartSeconds, 'f', 3);
+    a << u"-f"_s << u"concat"_s << u"-i"_s << ToolFileArg(listFile);
     a << u"-c:v"_s << u"copy"_s;
     // The tag an encoder's stream needs in its container stays with the copied stream.
     for (const TOption &o : Options(pieces.VParams)) {
@@ -309,7 +315,8 @@ QStringList ShellChunkLines(const TCommandPieces &pieces, const QString &input, 
             printf += u' ' + ShellQuote(QString::fromUtf8(line));
     }
     lines << printf + u" > "_s + ShellQuote(list) + u" &&"_s;
-    lines << u"  "_s + ShellCommandLine(ChunkJoinArgs(pieces, input, list, output)) + u" || status=1"_s;
+    lines << u"  "_s + ShellCommandLine(ChunkJoinArgs(pieces, input, list, output, chunks.first().VideoStartSeconds)) +
+                 u" || status=1"_s;
     lines << u"rm -rf "_s + ShellQuote(workDir);
     return lines;
 }

@@ -30,6 +30,9 @@ struct TChunk {
     int Packets = 0;            // the chunk's pictures
     double StartSeconds = 0;    // from the first picture of the file
     double DurationSeconds = 0; // to the next chunk's first picture; the last one's to its own end
+    // The file's first picture from the start of the file (the same in every chunk): how long the video
+    // waits after the other streams begin. The joined video waits as long.
+    double VideoStartSeconds = 0;
 };
 
 // Cut points at keyframes, each the one nearest to a whole number of chunk lengths from the last cut, no
@@ -67,9 +70,10 @@ QStringList ChunkEncodeArgs(const TCommandPieces &pieces, const QString &chunkSo
 // the source's timing.
 QByteArray ChunkListText(const QStringList &files, const QList<TChunk> &chunks);
 // The source's audio (encoded here, whole), subtitles, chapters and metadata with the joined video
-// (copied) into `output`: the pieces' mapping with the video taken from the list.
+// (copied) into `output`: the pieces' mapping with the video taken from the list, starting as late after
+// the other streams as the source's (`videoStartSeconds`, the plan's VideoStartSeconds).
 QStringList ChunkJoinArgs(const TCommandPieces &pieces, const QString &input, const QString &listFile,
-                          const QString &output);
+                          const QString &output, double videoStartSeconds);
 
 // The same conversion as POSIX shell lines: the folder `workDir` made, the cut, each chunk, the list, the
 // join, the folder removed; a failure anywhere sets the script's status.

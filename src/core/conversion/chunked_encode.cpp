@@ -318,7 +318,7 @@ void TChunkedEncode::startJoin()
         return;
     }
     f.close();
-    startRun(-1, ChunkJoinArgs(m_setup.Pieces, m_setup.Input, list, m_setup.Output));
+    startRun(-1, ChunkJoinArgs(m_setup.Pieces, m_setup.Input, list, m_setup.Output, m_plan.first().VideoStartSeconds));
     Q_EMIT changed();
     Q_EMIT slotsChanged();
 }

@@ -622,7 +622,8 @@ void TRemoteBatch::startJoin(int planned)
         *console << message;
         done(-1);
     });
-    join->start(m_ffmpeg, ChunkJoinArgs(p.Pieces, p.Input, list, r.OutputFile), QString());
+    join->start(m_ffmpeg, ChunkJoinArgs(p.Pieces, p.Input, list, r.OutputFile, p.Plan.first().VideoStartSeconds),
+                QString());
 }
 
 void TRemoteBatch::checkOutput(int planned, const TRemoteJobResult &r)

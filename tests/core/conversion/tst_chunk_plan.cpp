@@ -13,6 +13,7 @@ private Q_SLOTS:
     void plan_data();
     void plan();
     void openGroupStartsAtItsEarliestPicture();
+    void videoThatStartsLate();
     void apply_data();
     void apply();
     void chunkAndJoinCommands();
@@ -131,6 +132,22 @@ void TstChunkPlan::openGroupStartsAtItsEarliestPicture()
     QCOMPARE(chunks.at(1).StartSeconds, 10.0);
 }
 
+void TstChunkPlan::videoThatStartsLate()
+{
+    // The listing's times count from the file's first stream: a video half a second after the audio.
+    TPacketList p = Packets(30, 25, Every(5, 30));
+    for (qint64 &t : p.Pts)
+        t += 13; // 0.52 s
+    const QList<TChunk> late = PlanChunks(p, 10);
+    QCOMPARE(Starts(late), (QList<double>{0, 10, 20}));
+    for (const TChunk &c : late)
+        QCOMPARE(c.VideoStartSeconds, 0.52);
+    // Pictures listed before the file's start (an edit list) start nothing late.
+    for (qint64 &t : p.Pts)
+        t -= 26;
+    QCOMPARE(PlanChunks(p, 10).first().VideoStartSeconds, 0.0);
+}
+
 void TstChunkPlan::apply_data()
 {
     QTest::addColumn<int>("chunkSeconds");
@@ -191,10 +208,14 @@ void TstChunkPlan::chunkAndJoinCommands()
              u"-y -i /w/source-0002.mkv -c:v libx265 -preset medium -crf 28 -tag:v hvc1 -vf yadif,scale=640:360 "
              u"-map 0:v:0 -an -sn -dn -map_metadata -1 -map_chapters -1 -threads 1 /w/chunk-0002.mp4"_s);
 
-    const QStringList join = ChunkJoinArgs(p, u"/in/film.mkv"_s, u"/w/chunks.ffconcat"_s, u"out.mp4"_s);
+    const QStringList join = ChunkJoinArgs(p, u"/in/film.mkv"_s, u"/w/chunks.ffconcat"_s, u"out.mp4"_s, 0);
     QCOMPARE(join.join(u' '), u"-y -i /in/film.mkv -f concat -i /w/chunks.ffconcat -c:v copy -tag:v hvc1 -c:a aac "
                               u"-b:a 96k -af volume=0.5 -map 1:v:0 -map 0:0 -map 0:3 -c:s mov_text -map_metadata 0 "
                               u"-map_chapters 0 -movflags +faststart file:out.mp4"_s);
+    // A video that starts after the audio: the joined chunks wait as long.
+    const QStringList late = ChunkJoinArgs(p, u"/in/film.mkv"_s, u"/w/chunks.ffconcat"_s, u"out.mp4"_s, 0.5434);
+    QVERIFY2(late.join(u' ').startsWith(u"-y -i /in/film.mkv -itsoffset 0.543 -f concat -i /w/chunks.ffconcat "_s),
+             qPrintable(late.join(u' ')));
 
     const QList<TChunk> chunks{{0, 250, 0, 10.0}, {250, 250, 10.0, 10.04}, {500, 100, 20.04, 4.0}};
     QCOMPARE(ChunkListText({u"chunk-0000.mp4"_s, u"chunk-0001.mp4"_s, u"it's.mp4"_s}, chunks),
