@@ -100,6 +100,7 @@ private Q_SLOTS:
     void failedChunkRunsOnceMore();
     void abortReachesEveryChunk();
     void shellScriptMakesTheSameCuts();
+    void parallelScriptSaysItConvertsWhole();
     void twoPassesStayWhole();
     void videoThatStartsLateKeepsItsDelay();
 
@@ -329,6 +330,21 @@ void TstChunkedEncoding::shellScriptMakesTheSameCuts()
              u"1500"_s);
     QCOMPARE(QDir(out.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
              (QStringList{u"convert.sh"_s, u"four scenes.mkv"_s}));
+}
+
+// A GNU parallel script cannot hold cuts made before it runs; whoever asked for chunks is told.
+void TstChunkedEncoding::parallelScriptSaysItConvertsWhole()
+{
+    QTemporaryDir out;
+    const QString script = out.filePath(u"convert.sh"_s);
+    const auto r = runCli({u"bat"_s, u"--out"_s, script, u"--sshlogin"_s, u":"_s, u"--format"_s, u"mkv"_s,
+                           u"--chunk-seconds"_s, u"20"_s, m_source});
+    QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+    QVERIFY2(r.err.contains(u"written whole, not in chunks: a GNU parallel script converts each file whole."_s),
+             qPrintable(r.err));
+    QFile f(script);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(!f.readAll().contains("-segment_frames"));
 }
 
 void TstChunkedEncoding::twoPassesStayWhole()

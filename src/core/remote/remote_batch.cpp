@@ -288,11 +288,17 @@ void TRemoteBatch::analysed()
         }
         p.Info = vfi;
         p.Pieces = built.Pieces;
-        // A script runs every file whole: its cuts would have to be made before it runs.
         QString whyWhole;
-        p.Chunked = !script && ChunksApply(s, en, vfi.Duration, built.Pieces.AddParams, &whyWhole) &&
-                    !PiecesVideoMap(built.Pieces).isEmpty();
-        if (!whyWhole.isEmpty())
+        const bool chunks = ChunksApply(s, en, vfi.Duration, built.Pieces.AddParams, &whyWhole) &&
+                            !PiecesVideoMap(built.Pieces).isEmpty();
+        // A script runs every file whole: its cuts would have to be made before it runs. Said, so that
+        // nobody waits for chunks that will not come.
+        p.Chunked = chunks && !script;
+        if (chunks && script)
+            addNote(ShownFileName(input) + u": written whole, not in chunks: a GNU parallel script converts "
+                                           u"each file whole."_s,
+                    true);
+        else if (!whyWhole.isEmpty())
             addNote(ShownFileName(input) + u": "_s + whyWhole, false);
         if (p.Chunked)
             p.WorkDir = QFileInfo(out).absolutePath() + u"/.halvex-remote-%1-%2.chunks"_s.arg(m_token).arg(k + 1);
