@@ -296,9 +296,10 @@ QStringList ShellChunkLines(const TCommandPieces &pieces, const QString &input, 
                             const QString &workDir, const QList<TChunk> &chunks, const QString &extraParams)
 {
     const QString pattern = ChunkSourcePattern(workDir);
+    const QString suffix = QFileInfo(output).suffix();
     QStringList names;
     for (int i = 0; i < chunks.size(); ++i)
-        names << ChunkOutputName(i, QFileInfo(output).suffix());
+        names << ChunkOutputName(i, suffix);
     QStringList lines{u"mkdir -p "_s + ShellQuote(workDir) + u" &&"_s,
                       u"  "_s + ShellCommandLine(ChunkSplitArgs(input, PiecesVideoMap(pieces), chunks, pattern)) +
                           u" &&"_s};

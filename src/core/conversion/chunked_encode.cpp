@@ -65,8 +65,9 @@ QFuture<QByteArray> ListPackets(const QString &ffmpeg, const QStringList &args)
 
 bool ChunkSourcesMade(const QString &workDir, qsizetype count)
 {
+    const QString pattern = ChunkSourcePattern(workDir);
     for (qsizetype i = 0; i < count; ++i) {
-        if (!ExistsNonEmpty(ChunkSourceName(ChunkSourcePattern(workDir), int(i))))
+        if (!ExistsNonEmpty(ChunkSourceName(pattern, int(i))))
             return false;
     }
     return true;

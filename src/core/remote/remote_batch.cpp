@@ -585,9 +585,10 @@ void TRemoteBatch::startJoin(int planned)
     TJobState &st = m_states[p.Row];
     st.Joining = true;
     publish(st);
+    const QString suffix = QFileInfo(p.Output).suffix();
     QStringList names;
     for (int i = 0; i < p.Chunks.size(); ++i)
-        names << ChunkOutputName(i, QFileInfo(p.Output).suffix());
+        names << ChunkOutputName(i, suffix);
     const QString list = p.WorkDir + u"/chunks.ffconcat"_s;
     TRemoteJobResult r;
     r.OutputFile = QFileInfo(p.Output).absolutePath() +

@@ -627,22 +627,27 @@ void TFileListPart::setColumnShown(int column, bool shown)
         m_hiddenColumnWidth[column] = m_view->columnWidth(column);
     m_view->setColumnHidden(column, !shown);
     if (shown)
-        fitColumnCaptions();
+        fitColumnCaption(column);
 }
 
 void TFileListPart::fitColumnCaptions()
 {
+    for (int c = 0; c < FileListColumnCount; ++c)
+        fitColumnCaption(c);
+}
+
+void TFileListPart::fitColumnCaption(int column)
+{
     QHeaderView *h = m_view->horizontalHeader();
-    for (int c = 0; c < FileListColumnCount; ++c) {
-        const int width = h->sectionSize(c);
-        if (m_view->isColumnHidden(c) || m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().isEmpty() ||
-            (width != GridColumns()[c].DefaultWidth && width != m_fittedWidth[c]))
-            continue;
-        const int needed = h->sectionSizeHint(c);
-        if (width < needed) {
-            h->resizeSection(c, needed);
-            m_fittedWidth[c] = needed;
-        }
+    const int width = h->sectionSize(column);
+    if (m_view->isColumnHidden(column) ||
+        m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString().isEmpty() ||
+        (width != GridColumns()[column].DefaultWidth && width != m_fittedWidth[column]))
+        return;
+    const int needed = h->sectionSizeHint(column);
+    if (width < needed) {
+        h->resizeSection(column, needed);
+        m_fittedWidth[column] = needed;
     }
 }
 

@@ -95,6 +95,7 @@ private:
     // larger font), unless its width is the user's: only a column at its default width, or at the width
     // this gave it, is the program's to size. Columns never shrink here.
     void fitColumnCaptions();
+    void fitColumnCaption(int column);
 
     TAppParams &m_params;
     const TAppStrings &m_strings;

@@ -93,11 +93,11 @@ QLabel *headerLabel(const char16_t *name);
 QFrame *headerPanel(QLabel *title, QToolButton *menuButton, QWidget *body, const char16_t *name);
 QToolButton *menuButton(const char16_t *name, QMenu *menu);
 
-// Puts the items into a list, keeping the selection and the shown text when only texts change.
 // As wide as its text and the style's margins need, and at least minimumWidth.
 void fitButtonToText(QPushButton *button, int minimumWidth = 40);
 // At least as wide as the box needs to show text whole.
 void fitComboToText(QComboBox *cb, const QString &text);
+// Puts the items into a list, keeping the selection and the shown text when only texts change.
 void fillCombo(QComboBox *cb, const QStringList &items);
 // Shows a text in an editable list: the matching entry when there is one, else the typed text.
 void setComboText(QComboBox *cb, const QString &text);
