@@ -310,6 +310,14 @@ std::unique_ptr<TFormMain> makeMainWindow(const QTemporaryDir &appDir, const QSt
     return w;
 }
 
+// Adds what another look found, each text once.
+void addNew(QStringList &found, const QStringList &more)
+{
+    for (const QString &f : more)
+        if (!found.contains(f))
+            found << f;
+}
+
 // Lists what is cut and fails when anything is.
 void reportCut(const QStringList &found)
 {
@@ -373,9 +381,7 @@ private Q_SLOTS:
         for (int page = 0; page < pages->count(); ++page) {
             pages->setCurrentIndex(page);
             settle(&w);
-            for (const QString &f : clippedTexts(&w))
-                if (!found.contains(f))
-                    found << f;
+            addNew(found, clippedTexts(&w));
             // A settings area that must be scrolled sideways hides its texts as well as a cut does.
             for (auto *area : w.findChild<QWidget *>(u"fpConversionSettings"_s)->findChildren<QAbstractScrollArea *>())
                 if (area->isVisibleTo(&w) && area->horizontalScrollBar()->isVisible())
@@ -392,12 +398,11 @@ private Q_SLOTS:
         QFETCH(QString, languageFile);
         const auto appDir = makeAppDir();
         const auto mainWindow = makeMainWindow(*appDir, languageFile);
-        TFormMain &w = *mainWindow;
         TFormMain *m = mainWindow.get();
         TFormOptionsSources sources;
         sources.GridLayout = [m] { return m->gridLayout(); };
         sources.DefaultVideoCodec = [m] { return m->defaultVideoCodec(); };
-        TFormOptions options(w.appParams(), w.strings(), w.langIniList(), sources);
+        TFormOptions options(m->appParams(), m->strings(), m->langIniList(), sources);
         options.show();
         QVERIFY(QTest::qWaitForWindowExposed(&options));
         // The window opens at the size its contents ask for, within the small screen.
@@ -415,9 +420,7 @@ private Q_SLOTS:
                 t->setCurrentIndex(page);
                 settle(&options);
                 saveScreenshot(&options, u"options-page"_s + QString::number(page + 1), languageFile);
-                for (const QString &f : clippedTexts(&options))
-                    if (!found.contains(f))
-                        found << f;
+                addNew(found, clippedTexts(&options));
             }
         }
         reportCut(found);
@@ -449,9 +452,7 @@ private Q_SLOTS:
         // The abort button's second word, once an abort is under way.
         progress.showAborting();
         settle(&progress);
-        for (const QString &f : clippedTexts(&progress))
-            if (!found.contains(f))
-                found << f;
+        addNew(found, clippedTexts(&progress));
         reportCut(found);
     }
 };
